@@ -134,7 +134,7 @@ int runStats(CliContext& context, const std::string& input, const fs::path& html
     }
     if (!html.empty()) {
         std::string error;
-        if (!report::writeReportPage(config::programDir() / "res", html, analysis.report, error)) {
+        if (!report::writeReportPage(config::resourceDir(), html, analysis.report, error)) {
             std::cerr << "shelfwatch-cli: " << error << "\n";
             return kExitFile;
         }

@@ -78,7 +78,7 @@ AnalysisWindow::AnalysisWindow(const table::ResultTable& table, const item::Cloc
 
 AnalysisWindow::~AnalysisWindow() = default;
 
-std::filesystem::path AnalysisWindow::pagePath() { return config::programDir() / "res" / "b.html"; }
+std::filesystem::path AnalysisWindow::pagePath() { return config::resourceDir() / "b.html"; }
 
 QString AnalysisWindow::statusText() const { return m_status->text(); }
 

@@ -50,4 +50,25 @@ TEST(DataDir, OverrideIsCreatedAndOtherwiseTheProgramDirIsUsed) {
     EXPECT_EQ(shelfwatch::config::programDir(), fs::path(SHELFWATCH_BIN_DIR));
 }
 
+TEST(DataDir, FindsTheDeployedFilesBesideTheProgramOrInstalled) {
+    const fs::path root = fs::temp_directory_path() / ("res-dir-test-" + std::to_string(std::random_device{}()));
+    struct Case {
+        const char* reason;
+        std::vector<const char*> dirs;  // created under root
+        const char* expected;           // relative to root
+    };
+    const Case cases[] = {
+        {"build tree and Windows: res/ beside the program", {"bin/res"}, "bin/res"},
+        {"installed under a prefix", {"bin", "share/shelfwatch/res"}, "share/shelfwatch/res"},
+        {"res/ beside the program wins over an installed copy", {"bin/res", "share/shelfwatch/res"}, "bin/res"},
+        {"neither: the place a missing file is reported", {"bin"}, "bin/res"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(root);
+        for (const char* dir : c.dirs) fs::create_directories(root / dir);
+        EXPECT_EQ(shelfwatch::config::resourceDirFor(root / "bin"), root / c.expected) << c.reason;
+    }
+    fs::remove_all(root);
+}
+
 }  // namespace

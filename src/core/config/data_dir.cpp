@@ -68,6 +68,29 @@ std::filesystem::path programDir() {
 #endif
 }
 
+namespace {
+
+std::filesystem::path installedResourceDir(const std::filesystem::path& programDir) {
+    return programDir.parent_path() / "share" / "shelfwatch" / "res";
+}
+
+bool isDirectory(const std::filesystem::path& dir) {
+    std::error_code ec;
+    return std::filesystem::is_directory(dir, ec);
+}
+
+}  // namespace
+
+std::filesystem::path resourceDirFor(const std::filesystem::path& programDir) {
+    const std::filesystem::path beside = programDir / "res";
+    if (isDirectory(beside)) return beside;
+    const std::filesystem::path installed = installedResourceDir(programDir);
+    if (isDirectory(installed)) return installed;
+    return beside;  // where a missing file is reported
+}
+
+std::filesystem::path resourceDir() { return resourceDirFor(programDir()); }
+
 std::filesystem::path resolveDataDir(const std::optional<std::filesystem::path>& override) {
     std::error_code ec;
     if (override && !override->empty()) {
@@ -77,7 +100,10 @@ std::filesystem::path resolveDataDir(const std::optional<std::filesystem::path>&
         return dir;
     }
     const std::filesystem::path own = programDir();
-    if (writableDir(own)) return own;
+    // Run as root, an installed program could write into /usr/bin; its data
+    // belongs to the user instead.
+    const bool installed = !isDirectory(own / "res") && isDirectory(installedResourceDir(own));
+    if (!installed && writableDir(own)) return own;
     const std::filesystem::path user = userDataDir();
     std::filesystem::create_directories(user, ec);
     return user;

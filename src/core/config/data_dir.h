@@ -1,8 +1,9 @@
 // The folder that holds every file the program keeps beside itself (settings,
 // tasks, reports, collected items): the program's own directory when it is
 // writable, else the per-user data directory ($XDG_DATA_HOME/shelfwatch, or
-// ~/.local/share/shelfwatch); `--data-dir DIR` overrides both. The program
-// directory itself (for res/) is where the executable lives.
+// ~/.local/share/shelfwatch); `--data-dir DIR` overrides both. An installed
+// program (bin/ beside share/shelfwatch/) never keeps its data in bin/, even
+// when it may write there. The program directory is where the executable lives.
 #pragma once
 
 #include <filesystem>
@@ -13,6 +14,12 @@
 namespace shelfwatch::config {
 
 std::filesystem::path programDir();
+// The folder of the files deployed with the program (res/: the analysis page,
+// its chart library, the bundled pages): <program dir>/res in the build tree and
+// on Windows, <prefix>/share/shelfwatch/res when installed under <prefix>/bin.
+std::filesystem::path resourceDir();
+std::filesystem::path resourceDirFor(const std::filesystem::path& programDir);
+
 std::filesystem::path resolveDataDir(const std::optional<std::filesystem::path>& override);
 
 // Takes "--data-dir DIR" / "--data-dir=DIR" out of `args` (the program's own
