@@ -7,6 +7,9 @@
 // latency)); cpu_ms_per_item: process CPU (client and simulator, one process)
 // per item, and for K = 1 also the client thread alone (the fetch then runs on
 // the calling thread); peak_rss_mb and table_mb for the large table.
+// The same detail requests replayed by bare libcurl (one reused handle per
+// thread, as many threads as workers) give curl_cpu_ms_per_item_process and
+// cpu_vs_curl: what the program's own work costs on top of the transfers.
 #include "config/market_config.h"
 #include "item/listing_time.h"
 #include "net/cookie_jar.h"
@@ -24,11 +27,15 @@
 #include "search_pages.h"
 #include "support/simulated_market.h"
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 #include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -77,6 +84,31 @@ class LogTrimmingFetcher final : public net::Fetcher {
     std::atomic<long> m_count{0};
 };
 
+// Replays `requests` (absolute addresses) with bare libcurl on `threads` threads,
+// each with one handle reused for all its requests; the bodies are read and
+// dropped. Returns the process CPU seconds it took.
+double replayWithCurl(const std::vector<std::string>& requests, int threads) {
+    std::atomic<std::size_t> next{0};
+    const double before = cpuSeconds(RUSAGE_SELF);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+            CURL* handle = curl_easy_init();
+            if (handle == nullptr) return;
+            auto sink = +[](char*, std::size_t size, std::size_t count, void*) { return size * count; };
+            curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, sink);
+            curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+            for (std::size_t i = next++; i < requests.size(); i = next++) {
+                curl_easy_setopt(handle, CURLOPT_URL, requests[i].c_str());
+                curl_easy_perform(handle);
+            }
+            curl_easy_cleanup(handle);
+        });
+    }
+    for (std::thread& thread : pool) thread.join();
+    return cpuSeconds(RUSAGE_SELF) - before;
+}
+
 // One simulator and one client, as the command line builds them.
 struct Bench : shelfwatch::testing::SimulatedMarket {
     explicit Bench(std::uint64_t seed, int listed, int latencyMs)
@@ -94,6 +126,16 @@ struct Bench : shelfwatch::testing::SimulatedMarket {
     search::WalkContext context(int workers, net::Fetcher* through = nullptr) {
         return search::WalkContext{
             table, panel, through ? *through : *fetcher, cookies, market, *clock, *state, dataDir, workers};
+    }
+    // The item-family requests the simulator saw, as absolute addresses.
+    std::vector<std::string> itemRequests() const {
+        std::vector<std::string> addresses;
+        for (const sim::LoggedRequest& r : server.requests()) {
+            if (r.target.rfind("/search?", 0) != 0 && r.target != "/") {
+                addresses.push_back("http://" + r.header("Host") + r.target);
+            }
+        }
+        return addresses;
     }
     // Item-family requests the simulator saw per row (pages and home excluded).
     double requestsPerItem() const {
@@ -137,6 +179,7 @@ void BM_SearchThousandItems(benchmark::State& benchState) {
             addressOnly.url = record.url;
             bench.table.appendRecord(addressOnly);
         }
+        bench.server.clearRequests();
         const double cpuProcess = cpuSeconds(RUSAGE_SELF);
 #ifdef RUSAGE_THREAD
         const double cpuThread = cpuSeconds(RUSAGE_THREAD);
@@ -146,6 +189,9 @@ void BM_SearchThousandItems(benchmark::State& benchState) {
         const double detail =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - detailStart).count();
         const double processCpu = cpuSeconds(RUSAGE_SELF) - cpuProcess;
+        const std::vector<std::string> detailRequests = bench.itemRequests();
+        bench.server.clearRequests();
+        const double curlCpu = replayWithCurl(detailRequests, workers);
 
         const double ideal = workers / (perItem * kLatencyMs / 1000.0);
         benchState.SetIterationTime(detail);
@@ -156,6 +202,8 @@ void BM_SearchThousandItems(benchmark::State& benchState) {
         benchState.counters["ideal_ratio"] = (rows / detail) / ideal;
         benchState.counters["whole_search_items_per_s"] = rows / whole;
         benchState.counters["cpu_ms_per_item_process"] = 1000.0 * processCpu / rows;
+        benchState.counters["curl_cpu_ms_per_item_process"] = 1000.0 * curlCpu / rows;
+        benchState.counters["cpu_vs_curl"] = curlCpu > 0 ? processCpu / curlCpu : 0.0;
 #ifdef RUSAGE_THREAD
         if (workers == 1) {
             benchState.counters["cpu_ms_per_item_client"] =
