@@ -77,22 +77,25 @@ TEST(NoticeAddressTest, PublisherAndBundledTargets) {
     const Case cases[] = {
         {"start, empty referrer", config::kNoticeModeStart, "",
          "http://pub.example:8080/softdir/kestrel/kestrel.htm?m=start&r=&ver=1.6"},
-        {"task", config::kNoticeModeTask, "", "http://pub.example:8080/softdir/kestrel/kestrel.htm?m=task&r=&ver=1.6"},
+        {"task", config::kNoticeModeTask, "",
+         "http://pub.example:8080/softdir/kestrel/kestrel.htm?m=task&r=&ver=1.6"},
         {"hourly", config::kNoticeModeHourly, "",
          "http://pub.example:8080/softdir/kestrel/kestrel.htm?m=Refresh&r=&ver=1.6"},
         {"reload", config::kNoticeModeReload, "",
          "http://pub.example:8080/softdir/kestrel/kestrel.htm?m=Refresh1&r=&ver=1.6"},
-        {"values are not encoded", "a b", "x&y", "http://pub.example:8080/softdir/kestrel/kestrel.htm?m=a b&r=x&y&ver=1.6"},
+        {"values are not encoded", "a b", "x&y",
+         "http://pub.example:8080/softdir/kestrel/kestrel.htm?m=a b&r=x&y&ver=1.6"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const config::PageTarget target = config::noticeTarget(publisher, res, c.mode, c.referrer, config::kNoticeVersion);
+        const config::PageTarget target =
+            config::noticeTarget(publisher, res, c.mode, c.referrer, config::kNoticeVersion);
         EXPECT_EQ(target.url, c.url);
         EXPECT_TRUE(target.bundledPage.empty());
     }
 
-    const config::PageTarget bundled =
-        config::noticeTarget(config::MarketConfig{}, res, config::kNoticeModeStart, "", config::kNoticeVersion);
+    const config::PageTarget bundled = config::noticeTarget(
+        config::MarketConfig{}, res, config::kNoticeModeStart, "", config::kNoticeVersion);
     EXPECT_TRUE(bundled.url.empty());
     EXPECT_EQ(bundled.bundledPage, res / "notice.html");
     EXPECT_EQ(bundled.query, "m=start&r=&ver=1.6");
@@ -121,6 +124,7 @@ TEST(NoticeReloadTest, AtMostThreeReloadsInARow) {
         Step step;
         bool reload;
     };
+    // clang-format off
     const Case life[] = {
         {Scheduled, false},
         {Marked, false},     // the publisher's page: loaded once
@@ -138,18 +142,25 @@ TEST(NoticeReloadTest, AtMostThreeReloadsInARow) {
         {Unmarked, true},
         {Unmarked, false},
     };
+    // clang-format on
     config::NoticeReloads reloads;
     int index = 0;
     for (const Case& c : life) {
         SCOPED_TRACE(index++);
         switch (c.step) {
-        case Scheduled:
-            reloads.scheduledLoad();
-            EXPECT_EQ(reloads.reloadsInARow(), 0);
-            break;
-        case Marked: EXPECT_EQ(reloads.afterLoad(4, true), c.reload); break;
-        case Unmarked: EXPECT_EQ(reloads.afterLoad(4, false), c.reload); break;
-        case Loading: EXPECT_EQ(reloads.afterLoad(3, false), c.reload); break;
+            case Scheduled:
+                reloads.scheduledLoad();
+                EXPECT_EQ(reloads.reloadsInARow(), 0);
+                break;
+            case Marked:
+                EXPECT_EQ(reloads.afterLoad(4, true), c.reload);
+                break;
+            case Unmarked:
+                EXPECT_EQ(reloads.afterLoad(4, false), c.reload);
+                break;
+            case Loading:
+                EXPECT_EQ(reloads.afterLoad(3, false), c.reload);
+                break;
         }
     }
 }

@@ -24,7 +24,9 @@ PageTarget publisherOrBundled(const MarketConfig& market, const std::string& pat
 
 }  // namespace
 
-std::filesystem::path settingsFilePath(const std::filesystem::path& dataDir) { return dataDir / "configs.ini"; }
+std::filesystem::path settingsFilePath(const std::filesystem::path& dataDir) {
+    return dataDir / "configs.ini";
+}
 
 bool takeFirstRun(const std::filesystem::path& dataDir) {
     const std::filesystem::path file = settingsFilePath(dataDir);

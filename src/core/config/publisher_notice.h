@@ -15,10 +15,10 @@
 namespace shelfwatch::config {
 
 // Mode words the notice address carries.
-inline constexpr std::string_view kNoticeModeStart = "start";        // interactive start
-inline constexpr std::string_view kNoticeModeTask = "task";          // start in task mode
-inline constexpr std::string_view kNoticeModeHourly = "Refresh";     // the hourly timer
-inline constexpr std::string_view kNoticeModeReload = "Refresh1";    // a load lacked the page marker
+inline constexpr std::string_view kNoticeModeStart = "start";      // interactive start
+inline constexpr std::string_view kNoticeModeTask = "task";        // start in task mode
+inline constexpr std::string_view kNoticeModeHourly = "Refresh";   // the hourly timer
+inline constexpr std::string_view kNoticeModeReload = "Refresh1";  // a load lacked the page marker
 // The element a complete notice page holds; a page without it is loaded again.
 inline constexpr std::string_view kNoticePageMarker = "client_mask";
 // The version the publisher's server is told.
