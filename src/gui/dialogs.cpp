@@ -1,5 +1,6 @@
 #include "gui/dialogs.h"
 
+#include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -23,6 +24,7 @@ struct Script {
     std::deque<QString> fileNames;
     QStringList messages;
     QStringList prompts;
+    QStringList windows;
 };
 
 Script& script() {
@@ -100,6 +102,18 @@ QString openFileName(QWidget* parent, const QString& caption, const QString& dir
     return QFileDialog::getOpenFileName(parent, caption, directory, filter);
 }
 
+int runModal(QDialog& dialog) {
+    {
+        Script& s = script();
+        std::lock_guard lock(s.mutex);
+        if (s.scripted) {
+            s.windows.append(dialog.objectName());
+            return QDialog::Rejected;
+        }
+    }
+    return dialog.exec();
+}
+
 void setHeadless(bool headless) {
     std::lock_guard lock(script().mutex);
     script().headless = headless;
@@ -140,6 +154,11 @@ QStringList shownPrompts() {
     return script().prompts;
 }
 
+QStringList shownWindows() {
+    std::lock_guard lock(script().mutex);
+    return script().windows;
+}
+
 void resetScript() {
     Script& s = script();
     std::lock_guard lock(s.mutex);
@@ -147,6 +166,7 @@ void resetScript() {
     s.fileNames.clear();
     s.messages.clear();
     s.prompts.clear();
+    s.windows.clear();
 }
 
 }  // namespace shelfwatch::gui::dialogs

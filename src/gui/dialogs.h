@@ -12,6 +12,7 @@
 
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 namespace shelfwatch::gui::dialogs {
@@ -25,6 +26,10 @@ QString saveFileName(QWidget* parent, const QString& caption, const QString& dir
 QString openFileName(QWidget* parent, const QString& caption, const QString& directory,
                      const QString& filter);
 
+// Shows `dialog` modally and returns its result. Scripted runs record its object
+// name instead and answer QDialog::Rejected at once, as if it had been closed.
+int runModal(QDialog& dialog);
+
 // Headless: no dialog is shown; messages go to standard error.
 void setHeadless(bool headless);
 bool isHeadless();
@@ -36,6 +41,7 @@ void setNextInput(std::optional<QString> answer);  // nullopt answers Cancel
 void setNextFileName(const QString& fileName);     // "" answers Cancel
 QStringList shownMessages();                       // in order, since the last reset
 QStringList shownPrompts();
+QStringList shownWindows();  // object names given to runModal
 void resetScript();
 
 }  // namespace shelfwatch::gui::dialogs

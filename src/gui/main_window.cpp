@@ -233,6 +233,11 @@ void MainWindow::attach(GuiContext* context) {
         if (m_context) handlers::onLocalCookieClicked(*m_context, checked);
     });
     connect(m_noticeTimer, &QTimer::timeout, this, run(&handlers::onNoticeTimer));
+    if (auto* view = qobject_cast<QWebEngineView*>(m_noticeBrowser)) {
+        connect(view, &QWebEngineView::loadFinished, this, [this](bool ok) {
+            if (m_context) handlers::onNoticeLoaded(*m_context, ok);
+        });
+    }
 
     const QList<QAction*> actions = m_tableMenu->actions();
     // Entries and separators in order: 打开网址, -, 复制此行, -, 采集商品数据.

@@ -7,6 +7,7 @@
 // gui/handlers once a GuiContext is attached. Window thread only.
 #pragma once
 
+#include "config/publisher_notice.h"
 #include "panel/main_panel.h"
 #include "table/result_table.h"
 
@@ -77,6 +78,8 @@ class MainWindow final : public QWidget {
     ResultTableModel* tableModel() const { return m_model; }
     QMenu* tableMenu() const { return m_tableMenu; }
     QTimer* noticeTimer() const { return m_noticeTimer; }
+    // How many times in a row the notice page was reloaded for lacking its marker.
+    config::NoticeReloads& noticeReloads() { return m_noticeReloads; }
 
     // The table menu is popped up through this (tests observe it instead of
     // running a modal menu). Default: QMenu::exec at the position.
@@ -140,6 +143,7 @@ class MainWindow final : public QWidget {
     QWidget* m_noticeBrowser = nullptr;
     QMenu* m_tableMenu = nullptr;
     QTimer* m_noticeTimer = nullptr;
+    config::NoticeReloads m_noticeReloads;
 };
 
 }  // namespace shelfwatch::gui

@@ -10,11 +10,14 @@
 #include "gui/qt_main_panel.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace shelfwatch::testing {
 
@@ -23,16 +26,19 @@ class OfflineFetcher final : public net::Fetcher {
     std::string fetchPage(std::string_view, std::string_view) override { return {}; }
 };
 
-inline app::AppOptions offlineOptions() {
+inline app::AppOptions offlineOptions(const std::filesystem::path& dataDir = {},
+                                      config::MarketConfig market = {}) {
     app::AppOptions options;
-    options.market = config::MarketConfig{};
+    options.dataDir = dataDir;
+    options.market = std::move(market);
     options.clock = std::make_unique<item::FixedClock>(item::fromCivil(2014, 7, 25, 15, 30, 20));
     return options;
 }
 
 struct GuiHarness {
-    explicit GuiHarness(gui::MainWindow::Options options = {})
-        : window(table, options),
+    explicit GuiHarness(gui::MainWindow::Options options = {}, config::MarketConfig market = {})
+        : program(offlineOptions(dataDir.path().toStdU16String(), std::move(market))),
+          window(table, options),
           panel(window),
           binding(program, panel, &fetcher),
           context{binding.context(), window, panel} {
@@ -41,7 +47,9 @@ struct GuiHarness {
     ~GuiHarness() { panel.shutDown(); }
 
     OfflineFetcher fetcher;
-    app::App program{offlineOptions()};
+    // Settings the program writes (configs.ini) go here, not into the working folder.
+    QTemporaryDir dataDir;
+    app::App program;
     table::ResultTable& table = program.table();
     search::FetchState& fetchState = program.fetchState();
     net::CookieJar& cookies = program.cookies();

@@ -2,6 +2,9 @@
 
 #include "sim_routes.h"
 
+#include <cctype>
+#include <string>
+
 namespace shelfwatch::sim {
 
 std::string homeSpmValue(std::uint64_t seed) {
@@ -58,6 +61,39 @@ void installHomeRoutes(MarketSim& sim) {
     sim.route("/", [&sim](const Request&) {
         Response response;
         response.body = homePage(sim);
+        return response;
+    });
+}
+
+namespace {
+
+// A query value shown on a page: letters, digits and dots only.
+std::string plainWord(const std::string& value) {
+    std::string word;
+    for (const char c : value) {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '.') word += c;
+    }
+    return word;
+}
+
+}  // namespace
+
+void installPublisherRoutes(MarketSim& sim) {
+    sim.route("/softdir/kestrel/kestrel.htm", [](const Request& request) {
+        Response response;
+        response.body = text::gbk(
+            "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"gbk\">\r\n<title>公告</title>\r\n"
+            "<style>body{margin:4px;font-size:12px;line-height:1.5}</style>\r\n</head>\r\n<body>\r\n"
+            "<div id=\"client_mask\"><b>模拟市场公告</b><br>启动方式：" +
+            plainWord(request.param("m")) + "<br>版本：" + plainWord(request.param("ver")) +
+            "<br>这是模拟市场提供的公告页。</div>\r\n</body>\r\n</html>\r\n");
+        return response;
+    });
+    sim.route("/softdir/kestrel/zz.htm", [](const Request&) {
+        Response response;
+        response.body = text::gbk(
+            "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"gbk\">\r\n</head>\r\n"
+            "<body style=\"margin:4px;font-size:12px\">模拟市场的赞助页。</body>\r\n</html>\r\n");
         return response;
     });
 }

@@ -15,6 +15,7 @@ std::uint64_t simHash(std::uint64_t seed, std::uint64_t salt) {
 
 void installMarketRoutes(MarketSim& sim) {
     installHomeRoutes(sim);
+    installPublisherRoutes(sim);
     installSearchRoutes(sim);
     installItemRoutes(sim);
     installDescriptionRoutes(sim);

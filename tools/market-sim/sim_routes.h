@@ -15,6 +15,9 @@ void installMarketRoutes(MarketSim& sim);
 
 // The home page "/" with the spm value the search reads from it.
 void installHomeRoutes(MarketSim& sim);
+// The publisher's notice page "/softdir/kestrel/kestrel.htm" (with the
+// "client_mask" element the program checks for) and sponsor page "/softdir/kestrel/zz.htm".
+void installPublisherRoutes(MarketSim& sim);
 // The spm value the home page of a server with this seed carries.
 std::string homeSpmValue(std::uint64_t seed);
 

@@ -53,11 +53,15 @@ void onCollectItem(GuiContext& ctx);
 // preview.cpp: double-click on a table row.
 void onTableDoubleClicked(GuiContext& ctx, int row);
 
-// notice.cpp: the first-run check and the publisher's notice page in the main
-// window's browser; the hourly timer reloads it.
+// notice.cpp: the first-run check (the welcome window, modal, once per data
+// directory) and the publisher's notice page in the main window's browser; the
+// hourly timer reloads it, and so does a finished load of a page without its
+// marker (a few times in a row at most).
 void openNotice(GuiContext& ctx, const std::string& mode, const std::string& referrer,
                 const std::string& version);
 void onNoticeTimer(GuiContext& ctx);
+// The notice browser finished a navigation (`ok` false: the load failed).
+void onNoticeLoaded(GuiContext& ctx, bool ok);
 
 // task_run.cpp: the unattended run of every saved task, started by the "task"
 // argument with the window hidden. Returns the process exit code.

@@ -1,19 +1,77 @@
-// The publisher's notice page in the main window's small browser, loaded at
-// start-up and reloaded every hour. Until the settings and notice pages are in
-// this build the browser stays blank; every caller already goes through here.
+// The first-run welcome and the publisher's notice page in the main window's
+// small browser: loaded at start-up, every hour, and again when a finished load
+// lacks the page's marker. Without a configured publisher host the bundled
+// pages in res/ are shown.
+#include "config/data_dir.h"
+#include "config/publisher_notice.h"
+#include "gui/dialogs.h"
 #include "gui/gui_context.h"
 #include "gui/handlers/handlers.h"
+#include "gui/main_window.h"
+#include "gui/page_url.h"
+#include "gui/welcome_window.h"
+
+#include <QPointer>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <filesystem>
+#include <string>
 
 namespace shelfwatch::gui::handlers {
+namespace {
+
+std::filesystem::path resDir() { return config::programDir() / "res"; }
+
+QWebEngineView* noticeView(GuiContext& ctx) {
+    return qobject_cast<QWebEngineView*>(ctx.window.noticeBrowser());
+}
+
+void reloadIfAsked(GuiContext& ctx, double readyState, bool hasMarker) {
+    if (!ctx.window.noticeReloads().afterLoad(readyState, hasMarker)) return;
+    openNotice(ctx, std::string(config::kNoticeModeReload), "", std::string(config::kNoticeVersion));
+}
+
+}  // namespace
 
 void openNotice(GuiContext& ctx, const std::string& mode, const std::string& referrer,
                 const std::string& version) {
-    (void)ctx;
-    (void)mode;
-    (void)referrer;
-    (void)version;
+    // Without a display nobody could close the welcome window; the flag is left
+    // for the first start that has one.
+    if (!dialogs::isHeadless() && config::takeFirstRun(ctx.walk.dataDir)) {
+        WelcomeWindow welcome(pageUrl(config::sponsorTarget(ctx.walk.market, resDir())), &ctx.window);
+        dialogs::runModal(welcome);
+    }
+    QWebEngineView* view = noticeView(ctx);
+    if (view == nullptr) return;
+    if (mode != config::kNoticeModeReload) ctx.window.noticeReloads().scheduledLoad();
+    view->setUrl(pageUrl(config::noticeTarget(ctx.walk.market, resDir(), mode, referrer, version)));
 }
 
-void onNoticeTimer(GuiContext& ctx) { openNotice(ctx, "Refresh", "", SHELFWATCH_VERSION); }
+void onNoticeTimer(GuiContext& ctx) {
+    openNotice(ctx, std::string(config::kNoticeModeHourly), "", std::string(config::kNoticeVersion));
+}
+
+void onNoticeLoaded(GuiContext& ctx, bool ok) {
+    QWebEngineView* view = noticeView(ctx);
+    if (view == nullptr) return;
+    if (!ok) {
+        // The browser's error page stands complete, and it has no marker.
+        reloadIfAsked(ctx, config::readyStateNumber("complete"), false);
+        return;
+    }
+    const QString probe =
+        QStringLiteral("[document.readyState, document.getElementById('%1') !== null]")
+            .arg(QString::fromLatin1(config::kNoticePageMarker.data(),
+                                     static_cast<qsizetype>(config::kNoticePageMarker.size())));
+    QPointer<QWebEngineView> guard(view);
+    view->page()->runJavaScript(probe, [&ctx, guard](const QVariant& result) {
+        if (!guard) return;
+        const QVariantList values = result.toList();
+        const double readyState = config::readyStateNumber(values.value(0).toString().toStdString());
+        reloadIfAsked(ctx, readyState, values.value(1).toBool());
+    });
+}
 
 }  // namespace shelfwatch::gui::handlers

@@ -1,0 +1,44 @@
+// The window shown once, on the program's first run: a greeting, a few lines
+// about the program and its author, the sponsor page in a small browser, a
+// sponsor button and "关闭窗口". It has no caption bar; the button or Escape
+// closes it. Window thread only.
+#pragma once
+
+#include <QDialog>
+#include <QUrl>
+
+class QLabel;
+class QPushButton;
+class QWebEngineView;
+
+namespace shelfwatch::gui {
+
+class WelcomeWindow final : public QDialog {
+    Q_OBJECT
+
+  public:
+    // The contact address in the fourth line of the text.
+    static constexpr const char* kContactAddress = "shelfwatch@example.com";
+
+    // `sponsorPage`: the page its browser shows. Without a web view (`withBrowser`
+    // false, for renderings without a web engine) a blank frame stands there.
+    explicit WelcomeWindow(const QUrl& sponsorPage, QWidget* parent = nullptr, bool withBrowser = true);
+
+    // The five lines of the text label, as the label shows them.
+    static QString welcomeText();
+
+    QLabel* titleLabel() const { return m_title; }
+    QLabel* textLabel() const { return m_text; }
+    QPushButton* sponsorButton() const { return m_sponsor; }
+    QPushButton* closeButton() const { return m_close; }
+    QWebEngineView* sponsorView() const { return m_view; }
+
+  private:
+    QLabel* m_title = nullptr;
+    QLabel* m_text = nullptr;
+    QPushButton* m_sponsor = nullptr;
+    QPushButton* m_close = nullptr;
+    QWebEngineView* m_view = nullptr;
+};
+
+}  // namespace shelfwatch::gui
