@@ -29,7 +29,7 @@ if grep -q -- '-dev' <<<"$depends"; then echo "a development package among the d
 
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
-for f in usr/bin/shelfwatch-cli usr/share/shelfwatch/res/b.html \
+for f in usr/bin/shelfwatch-cli usr/share/shelfwatch/res/b.html usr/share/shelfwatch/res/notice.html \
          usr/share/applications/org.shelfwatch.Shelfwatch.desktop \
          usr/share/metainfo/org.shelfwatch.Shelfwatch.metainfo.xml \
          usr/share/icons/hicolor/scalable/apps/org.shelfwatch.Shelfwatch.svg \

@@ -22,7 +22,7 @@
 namespace shelfwatch::gui::handlers {
 namespace {
 
-std::filesystem::path resDir() { return config::programDir() / "res"; }
+std::filesystem::path resDir() { return config::resourceDir(); }
 
 QWebEngineView* noticeView(GuiContext& ctx) {
     return qobject_cast<QWebEngineView*>(ctx.window.noticeBrowser());
