@@ -29,17 +29,6 @@ QString fieldLabel(const std::string& field) {
     return QString::fromStdString(field);
 }
 
-std::vector<history::RunRow> tableRows(const table::ResultTable& table) {
-    std::vector<history::RunRow> rows;
-    for (table::ItemRecord& record : table.snapshot()) {
-        history::RunRow row;
-        row.key = history::itemKey(record.url);
-        row.record = std::move(record);
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
 }  // namespace
 
 HistoryRecorder& HistoryRecorder::of(QObject& owner, search::WalkContext& walk) {
@@ -87,7 +76,7 @@ void HistoryRecorder::recordFinished(std::string_view kind, std::string subject,
 }
 
 void HistoryRecorder::record(bool stopped) {
-    TableQuery query{m_kind, m_subject, std::nullopt};
+    TableQuery query{m_kind, history::querySubject(m_subject), std::nullopt};
     std::string error;
     query.run = history::recordWalk(m_walk.dataDir, m_walk.clock, m_walk.table,
                                     {m_kind, m_subject, m_pages, stopped, false}, error);
@@ -160,7 +149,7 @@ void HistoryView::refresh() {
         return;
     }
     const std::vector<history::RunRow> earlier = store.rows(previous->id, true);
-    const std::vector<history::RunRow> later = tableRows(m_walk.table);
+    const std::vector<history::RunRow> later = history::tableRows(m_walk.table);
     history::RunDiff diff = history::compareRows(earlier, later);
     diff.from = *previous;
     showDiff(diff, earlier, later);
