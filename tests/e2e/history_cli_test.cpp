@@ -1,5 +1,6 @@
 // The history through the real binary: walks are recorded as they finish,
 // listed, compared by query and pruned; and the best hours of a table.
+#include "search_pages.h"
 #include "support/simulated_market.h"
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -73,6 +74,19 @@ TEST_F(HistoryCliTest, PruneAndItsUsage) {
     EXPECT_EQ(runs().size(), 1u);  // recorded at the pinned now, not a day old
     EXPECT_EQ(cli({"history", "--prune-older-than", "0d", "--now", "2014-08-02 10:00:00"}).exitCode, 0);
     EXPECT_TRUE(runs().empty());
+}
+
+// A search that could fetch none of its list pages saw nothing of the
+// marketplace: no run whose every item the next comparison would call new.
+TEST_F(HistoryCliTest, AWalkWithoutAnyListPageIsNotRecorded) {
+    sim::Fault down;
+    down.status = 503;
+    server.setFault(sim::kSearchPath, down);
+    EXPECT_EQ(cli({"search", "连衣裙", "--pages", "2", "--out", (dataDir / "a.csv").string()}).exitCode, 4);
+    EXPECT_TRUE(runs().empty());
+    server.clearFaults();
+    ASSERT_EQ(cli({"search", "连衣裙", "--out", (dataDir / "a.csv").string()}).exitCode, 0);
+    EXPECT_EQ(runs().size(), 1u);
 }
 
 TEST_F(HistoryCliTest, NoHistoryYetIsAnEmptyList) {

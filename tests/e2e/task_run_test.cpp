@@ -436,5 +436,26 @@ TEST_F(TaskHistoryTest, HistoryOffRecordsNothing) {
     EXPECT_EQ(recordedRuns().size(), 2u);
 }
 
+// A keyword task whose list pages all failed is neither recorded nor compared;
+// the next section, a store, is (the losses of one section are not the next's).
+TEST_F(TaskHistoryTest, ASectionWithoutAnyListPageIsNotRecorded) {
+    sim::Fault down;
+    down.status = 503;
+    market.server.setFault(sim::kSearchPath, down);
+    set("1", "option", "keyword");
+    set("1", "word", gbk("连衣裙"));
+    set("2", "option", "store");
+    set("2", "name", gbk("某店"));
+    listed = {sim::fixture::kWorkedExample};
+    const task::TaskRunResult result = run();
+    ASSERT_EQ(result.tasks.size(), 2u);
+    EXPECT_EQ(result.tasks[0].historyRun, 0);
+    EXPECT_GT(result.tasks[1].historyRun, 0);
+    EXPECT_NE(testing::readFile(result.folder / "changes.txt")
+                  .find("1 [1] keyword \"连衣裙\"\nnot compared: no list page could be fetched"),
+              std::string::npos);
+    EXPECT_EQ(recordedRuns().size(), 1u);
+}
+
 }  // namespace
 }  // namespace shelfwatch

@@ -295,6 +295,7 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
         panel.setPageCountText(config::iniRead(options.taskFile, section, "ys", "1"));
         walked.pages = text::toInt(panel.pageCountText());
         table.clear();
+        context.fetchState.clearLosses();
 
         if (outcome.option == kKeywordOption) {
             panel.setKeyword(config::iniRead(options.taskFile, section, "word", ""));
@@ -351,6 +352,8 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
             // The only message a keyword search raises is its refusal to walk.
             if (outcome.option == kKeywordOption && !messages.empty()) {
                 changes.line("not compared: the search did not run (see run.log)");
+            } else if (search::noListPageFetched(context.fetchState)) {
+                changes.line("not compared: no list page could be fetched");
             } else {
                 changes.line(recordSection(context, options, walked, outcome, log, i + 1));
             }

@@ -13,8 +13,9 @@
 // or recordHistory false). changes.txt (UTF-8) beside the reports then holds,
 // per section, what changed against the previous complete run of that query
 // (the text `shelfwatch-cli diff` prints), or a line saying there is none. A
-// keyword search that refused to run (its message is in run.log) walked
-// nothing: it is neither recorded nor compared.
+// keyword search that refused to run (its message is in run.log), and a walk
+// that could fetch none of its list pages, saw nothing of the marketplace:
+// they are neither recorded nor compared.
 #pragma once
 
 #include "item/listing_time.h"
