@@ -1,5 +1,6 @@
 // The run history at the size of a large weekly query: recording a run of
-// 100 000 rows, and comparing two such runs (loading both and the comparison).
+// 100 000 rows, comparing two such runs (loading both and the comparison), and
+// a task run's changes.txt text for such a table.
 #include "history/history_store.h"
 #include "history/run_diff.h"
 
@@ -99,6 +100,29 @@ void BM_DiffTwoRuns(benchmark::State& state) {
     fs::remove_all(file.parent_path());
 }
 BENCHMARK(BM_DiffTwoRuns)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What a task run does per section once its walk is recorded: the table against
+// the previous run of its query, written as changes.txt's readable text.
+void BM_TaskRunChanges(benchmark::State& state) {
+    const fs::path file = freshFile("shelfwatch_history_bench_changes");
+    history::HistoryStore store(file);
+    std::string error;
+    if (!store.open(error)) state.SkipWithError(error.c_str());
+    store.record(runInfo(), runRows(0), error);
+    table::ResultTable table;
+    for (const table::ItemRecord& row : runRows(1)) table.appendRecord(row);
+    history::RunInfo current = runInfo();
+    current.id = store.record(current, table.snapshot(), error);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = history::changesSincePrevious(file.parent_path(), current, table);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    fs::remove_all(file.parent_path());
+}
+BENCHMARK(BM_TaskRunChanges)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

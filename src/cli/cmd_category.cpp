@@ -5,6 +5,7 @@
 #include "cli/options.h"
 #include "cli/walk_command.h"
 #include "cli/walk_progress.h"
+#include "history/history_store.h"
 #include "panel/headless_panel.h"
 #include "search/detail_fetch.h"
 #include "text/gbk_text.h"
@@ -26,8 +27,8 @@ int runCategory(CliContext& context, const CLI::App& command, const CategoryOpti
     auto* panel = dynamic_cast<panel::HeadlessPanel*>(&context.app.panel);
     if (panel == nullptr) return usageError(command, "category needs the headless panel");
     std::string part;
+    std::string keyword;
     if (options.keyword) {
-        std::string keyword;
         if (!toGbk(*options.keyword, keyword))
             return usageError(command, "the keyword must be GBK characters");
         // The category window's own check, with its message.
@@ -45,6 +46,8 @@ int runCategory(CliContext& context, const CLI::App& command, const CategoryOpti
             search::fillRemainingDetails(context.app);
         }
     }
+    recordWalk(context, history::kKindCategory, history::categorySubject(std::to_string(options.id), keyword),
+               options.pages, false);
     return finishWalk(context, options.output, false, false);
 }
 

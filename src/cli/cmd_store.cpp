@@ -4,6 +4,7 @@
 #include "cli/options.h"
 #include "cli/walk_command.h"
 #include "cli/walk_progress.h"
+#include "history/history_store.h"
 #include "panel/headless_panel.h"
 #include "search/store_query.h"
 #include "text/gbk_text.h"
@@ -31,6 +32,7 @@ int runStore(CliContext& context, const CLI::App& command, const StoreOptions& o
         WalkProgress progress(*panel, context.quiet);
         search::runStoreQuery(context.app, nick);
     }
+    recordWalk(context, history::kKindStore, nick, options.pages, false);
     return finishWalk(context, options.output, false, false);
 }
 

@@ -20,6 +20,7 @@ std::string utf8Path(const std::filesystem::path& path) {
 int runTask(CliContext& context) {
     task::TaskRunOptions options = task::defaultRunOptions(context.app.dataDir);
     options.showMessages = false;
+    options.recordHistory = !context.noHistory;
     const task::TaskRunResult result = task::runTasks(context.app, options);
     if (context.quiet) return kExitOk;
     if (result.folder.empty()) {

@@ -4,6 +4,7 @@
 #include "cli/table_output.h"
 #include "config/atomic_file.h"
 #include "history/history_store.h"
+#include "search/fetch_state.h"
 
 #include <iostream>
 
@@ -25,6 +26,7 @@ std::string describeFailure(const net::FetchFailure& failure) {
 
 void recordWalk(CliContext& context, std::string_view kind, std::string subject, int pages,
                 bool interrupted) {
+    if (search::noListPageFetched(context.app.fetchState)) return;
     history::WalkRecord walk{kind, std::move(subject), pages, false, interrupted};
     std::string error;
     const auto run = history::recordWalk(context.app.dataDir, context.app.clock, context.app.table, walk,

@@ -15,7 +15,8 @@ namespace shelfwatch::cli {
 inline constexpr int kMaxPages = std::numeric_limits<int>::max();
 
 // Records the walk that just ended in the history (unless --no-history or the
-// settings say not to); a failure to record is reported, not fatal.
+// settings say not to, or no list page could be fetched); a failure to record
+// is reported, not fatal.
 void recordWalk(CliContext& context, std::string_view kind, std::string subject, int pages, bool interrupted);
 
 // Before any request: whether the --out file can be written (its folder exists

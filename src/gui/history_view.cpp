@@ -1,6 +1,7 @@
 #include "gui/history_view.h"
 
 #include "gui/qt_text.h"
+#include "search/fetch_state.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -27,17 +28,6 @@ QString fieldLabel(const std::string& field) {
     if (field == "title") return QStringLiteral("标题");
     if (field == "seller") return QStringLiteral("卖家");
     return QString::fromStdString(field);
-}
-
-std::vector<history::RunRow> tableRows(const table::ResultTable& table) {
-    std::vector<history::RunRow> rows;
-    for (table::ItemRecord& record : table.snapshot()) {
-        history::RunRow row;
-        row.key = history::itemKey(record.url);
-        row.record = std::move(record);
-        rows.push_back(std::move(row));
-    }
-    return rows;
 }
 
 }  // namespace
@@ -87,10 +77,14 @@ void HistoryRecorder::recordFinished(std::string_view kind, std::string subject,
 }
 
 void HistoryRecorder::record(bool stopped) {
-    TableQuery query{m_kind, m_subject, std::nullopt};
+    TableQuery query{m_kind, history::querySubject(m_subject), std::nullopt};
     std::string error;
-    query.run = history::recordWalk(m_walk.dataDir, m_walk.clock, m_walk.table,
-                                    {m_kind, m_subject, m_pages, stopped, false}, error);
+    // Only the keyword and list-page walks count their list pages (from zero);
+    // one that fetched none of them saw nothing to keep.
+    const bool countsPages = m_kind == history::kKindKeyword || m_kind == history::kKindListPage;
+    if (!(countsPages && search::noListPageFetched(m_walk.fetchState)))
+        query.run = history::recordWalk(m_walk.dataDir, m_walk.clock, m_walk.table,
+                                        {m_kind, m_subject, m_pages, stopped, false}, error);
     // A failed write loses only the record; the walk's table stays as it is.
     if (!query.run && !error.empty()) qWarning("history not recorded: %s", error.c_str());
     m_query = std::move(query);
@@ -160,7 +154,7 @@ void HistoryView::refresh() {
         return;
     }
     const std::vector<history::RunRow> earlier = store.rows(previous->id, true);
-    const std::vector<history::RunRow> later = tableRows(m_walk.table);
+    const std::vector<history::RunRow> later = history::tableRows(m_walk.table);
     history::RunDiff diff = history::compareRows(earlier, later);
     diff.from = *previous;
     showDiff(diff, earlier, later);

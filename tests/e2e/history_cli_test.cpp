@@ -1,10 +1,12 @@
 // The history through the real binary: walks are recorded as they finish,
 // listed, compared by query and pruned; and the best hours of a table.
+#include "search_pages.h"
 #include "support/simulated_market.h"
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -74,6 +76,19 @@ TEST_F(HistoryCliTest, PruneAndItsUsage) {
     EXPECT_TRUE(runs().empty());
 }
 
+// A search that could fetch none of its list pages saw nothing of the
+// marketplace: no run whose every item the next comparison would call new.
+TEST_F(HistoryCliTest, AWalkWithoutAnyListPageIsNotRecorded) {
+    sim::Fault down;
+    down.status = 503;
+    server.setFault(sim::kSearchPath, down);
+    EXPECT_EQ(cli({"search", "连衣裙", "--pages", "2", "--out", (dataDir / "a.csv").string()}).exitCode, 4);
+    EXPECT_TRUE(runs().empty());
+    server.clearFaults();
+    ASSERT_EQ(cli({"search", "连衣裙", "--out", (dataDir / "a.csv").string()}).exitCode, 0);
+    EXPECT_EQ(runs().size(), 1u);
+}
+
 TEST_F(HistoryCliTest, NoHistoryYetIsAnEmptyList) {
     EXPECT_TRUE(runs().empty());
     EXPECT_EQ(cli({"diff"}).exitCode, 1);
@@ -97,6 +112,42 @@ TEST_F(HistoryCliTest, StatsBestHours) {
         previous = count;
     }
     EXPECT_EQ(cli({"stats", csv, "--best", "0"}).exitCode, 2);
+}
+
+// The list-service walks are recorded under the subjects the window and task
+// runs use too; keep=0 records nothing.
+TEST_F(HistoryCliTest, StoreAndCategoryWalksAreRecorded) {
+    const CliRun store = cli({"--quiet", "store", " 小美的店 ", "--json"});
+    ASSERT_EQ(store.exitCode, 0) << store.err;
+    const std::size_t storeRows = nlohmann::json::parse(store.out).size();
+    ASSERT_GT(storeRows, 0u);
+    const CliRun category = cli({"--quiet", "category", "16", "--keyword", " 运动鞋", "--json"});
+    ASSERT_EQ(category.exitCode, 0) << category.err;
+    const CliRun twoPages = cli({"--quiet", "category", "16", "--pages", "2", "--json"});
+    ASSERT_EQ(twoPages.exitCode, 0) << twoPages.err;
+
+    const nlohmann::json listed = runs();
+    ASSERT_EQ(listed.size(), 3u);
+    struct Expected {
+        const char* kind;
+        const char* subject;
+        int pages;
+        std::size_t rows;
+    };
+    const Expected expected[] = {{"category", "16", 2, nlohmann::json::parse(twoPages.out).size()},
+                                 {"category", "16 运动鞋", 1, nlohmann::json::parse(category.out).size()},
+                                 {"store", "小美的店", 1, storeRows}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(listed[i]["kind"], expected[i].kind);
+        EXPECT_EQ(listed[i]["subject"], expected[i].subject);
+        EXPECT_EQ(listed[i]["pages"], expected[i].pages);
+        EXPECT_EQ(listed[i]["rows"].get<std::size_t>(), expected[i].rows);
+    }
+
+    std::ofstream(dataDir / "configs.ini") << "[history]\nkeep=0\n";
+    ASSERT_EQ(cli({"--quiet", "store", "小美的店", "--out", (dataDir / "s.csv").string()}).exitCode, 0);
+    EXPECT_EQ(runs().size(), 3u);
 }
 
 }  // namespace

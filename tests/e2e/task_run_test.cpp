@@ -5,12 +5,16 @@
 
 #include "app/app.h"
 #include "config/ini_file.h"
+#include "history/history_store.h"
 #include "item/listing_time.h"
 #include "panel/headless_panel.h"
 #include "report/workbook_reader.h"
 #include "task/task_config.h"
 #include "text/gbk_text.h"
 
+#include "catalogue.h"
+#include "item_pages.h"
+#include "list_service.h"
 #include "market_sim.h"
 #include "search_pages.h"
 #include "support/simulated_market.h"
@@ -18,6 +22,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,6 +62,7 @@ class TaskRunTest : public ::testing::Test {
             listAnswers.push_back(answer);
             return 0;
         };
+        if (adjustOptions) adjustOptions(options);
         task::TaskRunResult result = task::runTasks(binding.context(), options);
         tableRows.clear();
         for (int r = 0; r < program.table().rowCount(); ++r) tableRows.push_back(program.table().cell(r, 1));
@@ -93,6 +100,7 @@ class TaskRunTest : public ::testing::Test {
     fs::path reportsRoot;
     std::vector<std::string> listAnswers;
     std::vector<std::string> tableRows;  // column 1 after the run
+    std::function<void(task::TaskRunOptions&)> adjustOptions;
 };
 
 // Sections of every kind in one run: one stamped folder, one report per task
@@ -109,8 +117,8 @@ TEST_F(TaskRunTest, EachKindWritesItsReportIntoOneStampedFolder) {
     const task::TaskRunResult result = run(item::fromCivil(2014, 7, 31, 8, 5, 0));
     const fs::path folder = reportsRoot / gbkPath(gbk("2014年7月31日8时5分"));
     ASSERT_EQ(result.folder, folder);
-    EXPECT_EQ(filesIn(folder),
-              sorted({"run.log", gbk("抓取关键词 连衣裙.txt"), gbk("抓取分类 所有分类 .txt")}));
+    EXPECT_EQ(filesIn(folder), sorted({"changes.txt", "run.log", gbk("抓取关键词 连衣裙.txt"),
+                                       gbk("抓取分类 所有分类 .txt")}));
 
     // Category pages of 44 from offset 0, in order, for category 0.
     const std::vector<std::string> requests = listRequests();
@@ -208,8 +216,8 @@ TEST_F(TaskRunTest, SubjectsStayInsideTheFolderAndFailuresAreLogged) {
 
     const task::TaskRunResult result = run(item::fromCivil(2014, 7, 31, 0, 0, 0));
     ASSERT_EQ(result.folder, folder);
-    EXPECT_EQ(filesIn(folder), sorted({"run.log", gbk("抓取关键词 _.txt"), gbk("抓取关键词 a....x.txt"),
-                                       gbk("抓取关键词 blocked.txt")}));
+    EXPECT_EQ(filesIn(folder), sorted({"changes.txt", "run.log", gbk("抓取关键词 _.txt"),
+                                       gbk("抓取关键词 a....x.txt"), gbk("抓取关键词 blocked.txt")}));
     EXPECT_TRUE(fs::is_directory(folder / gbkPath(gbk("抓取关键词 blocked.txt"))));
     EXPECT_EQ(filesIn(reportsRoot).size(), 1u);
     ASSERT_EQ(result.tasks.size(), 3u);
@@ -233,12 +241,17 @@ TEST_F(TaskRunTest, MessagesOfAQueryGoToTheLog) {
               std::string::npos)
         << log;
     EXPECT_TRUE(fs::exists(result.folder / gbkPath(gbk("抓取关键词 detailsrp.txt"))));
+    // A search that refused to walk is no run of its query.
+    EXPECT_NE(testing::readFile(result.folder / "changes.txt").find("not compared: the search did not run"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(history::historyFile(market.dataDir)));
 }
 
-// Without the store query in this build a store task is logged as failed.
+// Without a store query a store task is logged as failed.
 TEST_F(TaskRunTest, StoreTaskWithoutStoreQueryIsLogged) {
     set("1", "option", "store");
     set("1", "name", gbk("某店"));
+    adjustOptions = [](task::TaskRunOptions& options) { options.queries.storeQuery = nullptr; };
     const task::TaskRunResult result = run();
     ASSERT_EQ(result.tasks.size(), 1u);
     EXPECT_FALSE(result.tasks[0].error.empty());
@@ -262,6 +275,186 @@ TEST_F(TaskRunTest, CliTaskRunsTheFile) {
     const testing::CliRun empty = market.cli({"task"});
     EXPECT_EQ(empty.exitCode, 0);
     EXPECT_NE(empty.out.find("no tasks"), std::string::npos) << empty.out;
+}
+
+// The seller's shop as the list service shows it on one visit: the listed item
+// ids, each page served from the catalogue or from a changed copy of the item.
+class TaskHistoryTest : public TaskRunTest {
+  protected:
+    void SetUp() override {
+        TaskRunTest::SetUp();
+        market.server.route(sim::kListServicePath, [this](const sim::Request&) {
+            std::string items;
+            for (const std::int64_t id : listed) {
+                if (!items.empty()) items += ",";
+                items += "{\"tip\":\"item " + std::to_string(id) + "\",\"href\":\"" +
+                         sim::itemUrl(market.server.host(), id) + "\",\"nick\":\"shop\",\"tradeNum\":\"3\"}";
+            }
+            sim::Response response;
+            response.contentType = "application/json";
+            response.body = "{\"itemList\":[" + items + "]}";
+            return response;
+        });
+        sim::installItemRoutes(market.server, [this](std::int64_t id) -> const sim::CatalogueItem* {
+            const auto found = changed.find(id);
+            if (found != changed.end()) return &found->second;
+            return sim::catalogueFor(market.server.seed(), sim::simReferenceNow()).find(id);
+        });
+    }
+
+    sim::CatalogueItem catalogueItem(std::int64_t id) const {
+        return *sim::catalogueFor(market.server.seed(), sim::simReferenceNow()).find(id);
+    }
+
+    std::vector<history::RunInfo> recordedRuns() const {
+        history::HistoryStore store(history::historyFile(market.dataDir));
+        std::string error;
+        if (!store.openExisting(error)) return {};
+        return store.runs();
+    }
+
+    std::vector<std::int64_t> listed;
+    std::map<std::int64_t, sim::CatalogueItem> changed;  // set between runs only
+};
+
+// A keyword task and a store task, run twice: each section is recorded under
+// the query an interactive walk of it gets, and changes.txt says what changed
+// since the previous run of that query, whoever ran it.
+TEST_F(TaskHistoryTest, TwoRunsRecordEverySectionAndWriteWhatChanged) {
+    // An interactive search of the same keyword.
+    ASSERT_EQ(market.cli({"search", "连衣裙", "--out", (market.dataDir / "a.csv").string()}).exitCode, 0);
+    set("k", "option", "keyword");
+    set("k", "word", gbk("连衣裙"));
+    set("k", "ys", "1");
+    set("s", "option", "store");
+    set("s", "name", gbk("某店"));
+    set("s", "ys", "1");
+
+    listed = {sim::fixture::kWorkedExample, sim::fixture::kOversold, sim::fixture::kSuffixInside};
+    const task::TaskRunResult first = run(item::fromCivil(2014, 7, 31, 8, 0, 0));
+    ASSERT_EQ(first.tasks.size(), 2u);
+    EXPECT_TRUE(first.changesWritten);
+    EXPECT_EQ(first.tasks[1].rows, 3);
+    const std::string firstChanges = testing::readFile(first.folder / "changes.txt");
+    EXPECT_NE(firstChanges.find("1 [k] keyword \"连衣裙\"\nrun 2 ("), std::string::npos) << firstChanges;
+    EXPECT_NE(firstChanges.find("against run 1 ("), std::string::npos) << firstChanges;
+    EXPECT_NE(firstChanges.find("0 new, 0 gone, 0 relisted, 0 changed"), std::string::npos) << firstChanges;
+    EXPECT_NE(firstChanges.find("2 [s] store \"某店\"\nstore 某店: no earlier complete run to compare with"),
+              std::string::npos)
+        << firstChanges;
+
+    // A week later: one item gone, one new, one relisted a day later, one repriced.
+    listed = {sim::fixture::kOversold, sim::fixture::kSuffixInside, sim::fixture::kMallPlain};
+    sim::CatalogueItem relisted = catalogueItem(sim::fixture::kOversold);
+    relisted.startsMs += 86400000;
+    relisted.endsMs += 86400000;
+    changed[relisted.id] = relisted;
+    sim::CatalogueItem repriced = catalogueItem(sim::fixture::kSuffixInside);
+    const std::string oldPrice = repriced.expectedPrice();
+    repriced.priceText = repriced.currentPrice = "66.00";
+    ASSERT_NE(oldPrice, repriced.expectedPrice());
+    changed[repriced.id] = repriced;
+
+    const task::TaskRunResult second = run(item::fromCivil(2014, 8, 7, 8, 0, 0));
+    ASSERT_EQ(second.tasks.size(), 2u);
+    const std::string changes = testing::readFile(second.folder / "changes.txt");
+    EXPECT_NE(changes.find("run 5 ("), std::string::npos) << changes;
+    EXPECT_NE(changes.find("store 某店, done) against run 3 ("), std::string::npos) << changes;
+    EXPECT_NE(changes.find("1 new, 1 gone, 1 relisted, 1 changed"), std::string::npos) << changes;
+    EXPECT_NE(changes.find("\nnew       2002  "), std::string::npos) << changes;
+    EXPECT_NE(changes.find("\ngone      1001  "), std::string::npos) << changes;
+    EXPECT_NE(changes.find("\nrelisted  1002  "), std::string::npos) << changes;
+    EXPECT_NE(changes.find("\nchanged   1005  price " + text::gbkToUtf8(oldPrice) + " -> 66.00\n"),
+              std::string::npos)
+        << changes;
+
+    // Newest first: the second task run, the first, then the command line's search.
+    const std::vector<history::RunInfo> runs = recordedRuns();
+    ASSERT_EQ(runs.size(), 5u);
+    const std::pair<std::string_view, std::string> expected[] = {{history::kKindStore, gbk("某店")},
+                                                                 {history::kKindKeyword, gbk("连衣裙")},
+                                                                 {history::kKindStore, gbk("某店")},
+                                                                 {history::kKindKeyword, gbk("连衣裙")},
+                                                                 {history::kKindKeyword, gbk("连衣裙")}};
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(runs[i].kind, expected[i].first);
+        EXPECT_EQ(runs[i].subject, expected[i].second);
+        EXPECT_EQ(runs[i].pages, 1);
+    }
+    EXPECT_EQ(runs[0].rows, 3);
+    EXPECT_EQ(second.tasks[1].historyRun, runs[0].id);
+    EXPECT_EQ(second.tasks[0].historyRun, runs[1].id);
+}
+
+// keep=0 records nothing, and so does a run told not to; both still write
+// changes.txt, comparing with what an earlier history holds.
+TEST_F(TaskHistoryTest, HistoryOffRecordsNothing) {
+    set("1", "option", "cat");
+    set("1", "cat", gbk("女装 || 016"));
+    set("1", "ys", "1");
+    listed = {sim::fixture::kWorkedExample};
+    adjustOptions = [](task::TaskRunOptions& options) {
+        options.queries = task::defaultRunOptions({}).queries;
+    };
+
+    ASSERT_TRUE(config::iniWrite(market.dataDir / "configs.ini", "history", "keep", "0"));
+    const task::TaskRunResult off = run();
+    EXPECT_EQ(off.tasks.at(0).historyRun, 0);
+    EXPECT_FALSE(fs::exists(history::historyFile(market.dataDir)));
+    EXPECT_NE(testing::readFile(off.folder / "changes.txt")
+                  .find("1 [1] cat \"女装 \"\ncategory 16: no earlier run to compare with (no history)"),
+              std::string::npos);
+
+    ASSERT_TRUE(config::iniWrite(market.dataDir / "configs.ini", "history", "keep", "1"));
+    const task::TaskRunResult kept = run();
+    ASSERT_GT(kept.tasks.at(0).historyRun, 0);
+
+    adjustOptions = [](task::TaskRunOptions& options) {
+        options.queries = task::defaultRunOptions({}).queries;
+        options.recordHistory = false;
+    };
+    listed = {};
+    const task::TaskRunResult unrecorded = run(item::fromCivil(2014, 7, 31, 9, 0, 0));
+    EXPECT_EQ(unrecorded.tasks.at(0).historyRun, 0);
+    const std::vector<history::RunInfo> runs = recordedRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].kind, history::kKindCategory);
+    EXPECT_EQ(runs[0].subject, "16");
+    EXPECT_EQ(runs[0].rows, 1);
+    const std::string changes = testing::readFile(unrecorded.folder / "changes.txt");
+    EXPECT_NE(changes.find("unrecorded run (2014-07-31 09:00:00, category 16, done) against run 1 ("),
+              std::string::npos)
+        << changes;
+    EXPECT_NE(changes.find("0 new, 1 gone, 0 relisted, 0 changed"), std::string::npos) << changes;
+
+    // The command line's --no-history reaches the task run.
+    const testing::CliRun cli = market.cli({"--no-history", "task"});
+    EXPECT_EQ(cli.exitCode, 0) << cli.err;
+    EXPECT_EQ(recordedRuns().size(), 1u);
+    EXPECT_EQ(market.cli({"task"}).exitCode, 0);
+    EXPECT_EQ(recordedRuns().size(), 2u);
+}
+
+// A keyword task whose list pages all failed is neither recorded nor compared;
+// the next section, a store, is (the losses of one section are not the next's).
+TEST_F(TaskHistoryTest, ASectionWithoutAnyListPageIsNotRecorded) {
+    sim::Fault down;
+    down.status = 503;
+    market.server.setFault(sim::kSearchPath, down);
+    set("1", "option", "keyword");
+    set("1", "word", gbk("连衣裙"));
+    set("2", "option", "store");
+    set("2", "name", gbk("某店"));
+    listed = {sim::fixture::kWorkedExample};
+    const task::TaskRunResult result = run();
+    ASSERT_EQ(result.tasks.size(), 2u);
+    EXPECT_EQ(result.tasks[0].historyRun, 0);
+    EXPECT_GT(result.tasks[1].historyRun, 0);
+    EXPECT_NE(testing::readFile(result.folder / "changes.txt")
+                  .find("1 [1] keyword \"连衣裙\"\nnot compared: no list page could be fetched"),
+              std::string::npos);
+    EXPECT_EQ(recordedRuns().size(), 1u);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // "变化对比" tab comparing the table with the previous run of its query.
 #include "gui/history_view.h"
 
+#include "gui/dialogs.h"
+#include "gui/handlers/handlers.h"
 #include "gui/qt_text.h"
 #include "text/gbk_text.h"
 
@@ -111,6 +113,26 @@ class HistoryViewTest : public QObject {
         QCOMPARE(query->run->outcome, history::Outcome::Stopped);
         QCOMPARE(query->run->rows, 1);
         QCOMPARE(query->run->subject, text::gbk("连衣裙"));
+    }
+
+    // The store button's walk is recorded under the trimmed nickname; a blank
+    // one walks nothing and records nothing.
+    void recordsTheStoreQuery() {
+        testing::GuiHarness h;
+        h.context.walk.dataDir = m_dir;
+        gui::dialogs::setNextInput(QStringLiteral(" \u3000 "));
+        gui::handlers::onStoreQueryClicked(h.context);
+        QVERIFY(!fs::exists(history::historyFile(m_dir)));
+        gui::dialogs::setNextInput(QStringLiteral(" 小美的店 "));
+        gui::handlers::onStoreQueryClicked(h.context);
+        const auto query = gui::HistoryRecorder::of(h.window, h.context.walk).currentQuery();
+        QVERIFY(query && query->run);
+        QCOMPARE(query->run->kind, std::string(history::kKindStore));
+        QCOMPARE(query->run->subject, text::gbk("小美的店"));
+        history::HistoryStore store(history::historyFile(m_dir));
+        std::string error;
+        QVERIFY(store.openExisting(error));
+        QCOMPARE(store.runs().size(), std::size_t{1});
     }
 
   private:

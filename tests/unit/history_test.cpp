@@ -218,6 +218,29 @@ TEST_F(HistoryTest, ItemKeys) {
     for (const Case& c : cases) EXPECT_EQ(itemKey(c.address), c.key) << c.why;
 }
 
+// The window, the command line and task runs name one query alike.
+TEST_F(HistoryTest, Subjects) {
+    const std::string fullWidthSpace = "\xA1\xA1";
+    EXPECT_EQ(querySubject("  " + text::gbk("连衣裙") + fullWidthSpace), text::gbk("连衣裙"));
+    EXPECT_EQ(querySubject(text::gbk("纯棉 T恤")), text::gbk("纯棉 T恤"));  // inner blank kept
+    struct Case {
+        std::string id;
+        std::string keyword;
+        std::string subject;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"16", "", "16", "an id alone"},
+        {" 016 ", "", "16", "a task label's id, padded"},
+        {"16", text::gbk(" 运动鞋 "), text::gbk("16 运动鞋"), "with a keyword"},
+        {"16", "  ", "16", "a blank keyword is none"},
+        {"abc", "", "abc", "not a number: kept as text"},
+        {"", "", "", "empty"},
+        {"99999999999999999999", "", "99999999999999999999", "too long for a number: kept"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(categorySubject(c.id, c.keyword), c.subject) << c.why;
+}
+
 TEST_F(HistoryTest, PruneRemovesOldRunsWithTheirRows) {
     HistoryStore store(historyFile(dir));
     std::string error;

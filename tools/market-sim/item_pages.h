@@ -10,6 +10,7 @@
 #include "catalogue.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace shelfwatch::sim {
@@ -49,5 +50,10 @@ std::string detailServiceAddress(const CatalogueItem& item, const PageHosts& hos
 
 // Serves the item family of the catalogue for the simulator's seed.
 void installItemRoutes(MarketSim& sim);
+// The same with `find` naming the item behind an id (nullptr: none), so that a
+// test can serve a changed copy of an item, as a later visit would see it.
+// `find` is called on the server's threads.
+using ItemLookup = std::function<const CatalogueItem*(std::int64_t id)>;
+void installItemRoutes(MarketSim& sim, ItemLookup find);
 
 }  // namespace shelfwatch::sim

@@ -25,6 +25,11 @@ Response serviceAnswer(std::string body) {
 }  // namespace
 
 void installItemRoutes(MarketSim& sim) {
+    installItemRoutes(
+        sim, [&sim](std::int64_t id) { return catalogueFor(sim.seed(), simReferenceNow()).find(id); });
+}
+
+void installItemRoutes(MarketSim& sim, ItemLookup find) {
     // The hosts are read per request: the port is known only once the server runs.
     auto hostsOf = [&sim] {
         const config::MarketConfig market = sim.marketConfig();
@@ -34,8 +39,8 @@ void installItemRoutes(MarketSim& sim) {
         hosts.helpHost = market.helpHost;
         return hosts;
     };
-    auto entryOf = [&sim](const Request& request, const char* key) {
-        return catalogueFor(sim.seed(), simReferenceNow()).find(text::toInt64(request.param(key)));
+    auto entryOf = [find = std::move(find)](const Request& request, const char* key) {
+        return find(text::toInt64(request.param(key)));
     };
 
     sim.route(kItemPagePath, [hostsOf, entryOf](const Request& request) {

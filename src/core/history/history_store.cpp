@@ -1,6 +1,7 @@
 #include "history/history_store.h"
 
 #include "config/ini_file.h"
+#include "text/gbk_text.h"
 
 #include <sqlite3.h>
 
@@ -164,6 +165,19 @@ std::string itemKey(std::string_view address) {
         query = query.substr(amp + 1);
     }
     return std::string(address);
+}
+
+std::string querySubject(std::string_view text) { return text::trim(text); }
+
+std::string categorySubject(std::string_view id, std::string_view keyword) {
+    std::string subject = text::trim(id);
+    const bool number =
+        !subject.empty() && subject.size() <= 18 &&
+        std::all_of(subject.begin(), subject.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (number) subject = std::to_string(text::toInt64(subject));
+    const std::string word = text::trim(keyword);
+    if (!word.empty()) subject += " " + word;
+    return subject;
 }
 
 std::filesystem::path historyFile(const std::filesystem::path& dataDir) { return dataDir / "history.sqlite"; }
@@ -370,7 +384,7 @@ std::optional<RunInfo> recordWalk(const std::filesystem::path& dataDir, const it
     RunInfo run;
     run.time = clock.now();
     run.kind = std::string(walk.kind);
-    run.subject = walk.subject;
+    run.subject = querySubject(walk.subject);
     run.pages = walk.pages;
     run.rows = static_cast<std::int64_t>(rows.size());
     run.outcome = outcomeOf(rows, walk.stopped, walk.interrupted);

@@ -46,6 +46,24 @@ inline constexpr std::string_view kKindListPage = "listpage";
 inline constexpr std::string_view kKindStore = "store";
 inline constexpr std::string_view kKindCategory = "category";
 
+// Subjects. A run is compared with the earlier runs of the same kind and
+// subject, whoever started them (the window, the command line or a task run),
+// so every caller names its query through these:
+// - keyword, store, list page: the keyword, seller nickname or address with the
+//   blanks around it removed (ASCII and full-width spaces; the store query trims
+//   its nickname, the marketplace ignores them around a keyword), so "连衣裙 "
+//   typed in the window and "连衣裙" saved in a task are one query. Inner text
+//   and case are kept; the sort order and region of a keyword search are not
+//   part of its subject.
+// - category: the category id in decimal ("16", leading zeros and blanks gone;
+//   an id that is no number stays as trimmed text), then, for a query limited
+//   to a keyword, one space and the trimmed keyword ("16 运动鞋"). The display
+//   name is left out: a task names its category by a label the user may edit,
+//   the window by the tree's name, and both ask for the same id. The page size
+//   (40 in the window, 44 in a task) does not matter either.
+std::string querySubject(std::string_view text);
+std::string categorySubject(std::string_view id, std::string_view keyword = {});
+
 struct RunInfo {
     std::int64_t id = 0;
     item::DateTime time;  // China time when the walk ended
@@ -109,7 +127,7 @@ class HistoryStore {
 // What a caller knows about a walk that just ended.
 struct WalkRecord {
     std::string_view kind;
-    std::string subject;  // GBK
+    std::string subject;  // GBK; recorded as querySubject of it
     int pages = 0;
     bool stopped = false;
     bool interrupted = false;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <unordered_map>
+#include <utility>
 
 namespace shelfwatch::history {
 namespace {
@@ -30,8 +31,9 @@ constexpr ComparedField kComparedFields[] = {
 };
 
 std::string runLabel(const RunInfo& run) {
-    return "run " + std::to_string(run.id) + " (" + runTimeText(run.time) + ", " + run.kind + " " +
-           run.subject + ", " + std::string(outcomeName(run.outcome)) + ")";
+    return (run.id > 0 ? "run " + std::to_string(run.id) : std::string("unrecorded run")) + " (" +
+           runTimeText(run.time) + ", " + run.kind + " " + run.subject + ", " +
+           std::string(outcomeName(run.outcome)) + ")";
 }
 
 }  // namespace
@@ -148,6 +150,36 @@ std::string diffText(const RunDiff& diff, const std::vector<RunRow>& earlier,
             "changed   " + change.key + "  " + change.field + " " + change.from + " -> " + change.to + "\n";
     }
     return out;
+}
+
+std::vector<RunRow> tableRows(const table::ResultTable& table) {
+    std::vector<RunRow> rows;
+    std::vector<table::ItemRecord> records = table.snapshot();
+    rows.reserve(records.size());
+    for (table::ItemRecord& record : records) {
+        RunRow row;
+        row.key = itemKey(record.url);
+        row.record = std::move(record);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string changesSincePrevious(const std::filesystem::path& dataDir, const RunInfo& run,
+                                 const table::ResultTable& table) {
+    const std::string query = run.kind + " " + run.subject;
+    HistoryStore store(historyFile(dataDir));
+    std::string error;
+    if (!store.openExisting(error)) return query + ": no earlier run to compare with (no history)\n";
+    const std::optional<RunInfo> previous =
+        run.id > 0 ? store.previousComplete(run) : store.newestComplete(run.kind, run.subject);
+    if (!previous) return query + ": no earlier complete run to compare with\n";
+    const std::vector<RunRow> earlier = store.rows(previous->id, true);
+    const std::vector<RunRow> later = tableRows(table);
+    RunDiff diff = compareRows(earlier, later);
+    diff.from = *previous;
+    diff.to = run;
+    return diffText(diff, earlier, later);
 }
 
 std::string runTimeText(item::DateTime time) {

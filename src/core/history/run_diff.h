@@ -6,8 +6,10 @@
 
 #include "history/history_store.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace shelfwatch::history {
@@ -55,6 +57,17 @@ std::string diffText(const RunDiff& diff, const std::vector<RunRow>& earlier,
                      const std::vector<RunRow>& later);
 // The summary line alone ("12 new, 3 gone, 1 relisted, 4 changed").
 std::string diffSummary(const RunDiff& diff);
+
+// The table's rows keyed as a recorded run's are.
+std::vector<RunRow> tableRows(const table::ResultTable& table);
+
+// What a walk that just ended changed against the previous complete run of its
+// query, as diffText writes it (GBK). `run` is the walk's own record; a run with
+// id 0 was not recorded (the history is off), and then the table is compared
+// with the newest complete run of the run's kind and subject. One line saying
+// so when the history holds no such run or does not exist.
+std::string changesSincePrevious(const std::filesystem::path& dataDir, const RunInfo& run,
+                                 const table::ResultTable& table);
 
 // "2026-12-11 17:53:31" (China time).
 std::string runTimeText(item::DateTime time);

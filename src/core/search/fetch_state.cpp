@@ -31,6 +31,11 @@ net::FetchFailure FetchState::lastLoss() const {
     return m_lastLoss;
 }
 
+bool noListPageFetched(const FetchState& state) {
+    const int tried = state.listPagesTried;
+    return tried > 0 && state.listPagesLost == tried;
+}
+
 std::string lossText(const FetchState& state) {
     const int pages = state.listPagesLost;
     const int items = state.itemsLost;

@@ -48,6 +48,10 @@ struct FetchState {
     net::FetchFailure m_lastLoss;
 };
 
+// Whether the latest walk asked for list pages and got none of them: it saw
+// nothing of the marketplace, so it is no run of its query to keep or compare.
+bool noListPageFetched(const FetchState& state);
+
 // The GBK text the progress label shows after a walk that lost pages or items
 // ("" when it lost none).
 std::string lossText(const FetchState& state);

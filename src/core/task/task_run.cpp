@@ -1,16 +1,20 @@
 #include "task/task_run.h"
 
 #include "config/ini_file.h"
+#include "history/history_store.h"
+#include "history/run_diff.h"
 #include "report/excel_export.h"
 #include "search/detail_fetch.h"
 #include "search/keyword_search.h"
 #include "search/search_query.h"
+#include "search/store_query.h"
 #include "task/task_config.h"
 #include "text/gbk_text.h"
 
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -117,6 +121,30 @@ std::string outcomeLine(std::size_t index, const std::string& section, const Tas
     return line;
 }
 
+// Records the section's walk (unless the history is off) and gives its changes
+// against the previous run of the query as lines of changes.txt (UTF-8).
+std::string recordSection(search::WalkContext& context, const TaskRunOptions& options,
+                          const history::WalkRecord& walked, TaskOutcome& outcome, RunLog& log,
+                          std::size_t index) {
+    std::string error;
+    std::optional<history::RunInfo> run = history::recordWalk(context.dataDir, context.clock, context.table,
+                                                              walked, error, options.recordHistory);
+    if (run) {
+        outcome.historyRun = run->id;
+    } else {
+        if (!error.empty()) log.line(std::to_string(index) + " history not recorded: " + error);
+        run.emplace();
+        run->time = context.clock.now();
+        run->kind = std::string(walked.kind);
+        run->subject = history::querySubject(walked.subject);
+        run->pages = walked.pages;
+        run->outcome = history::outcomeOf(context.table.snapshot(), false, false);
+    }
+    std::string text = text::gbkToUtf8(history::changesSincePrevious(context.dataDir, *run, context.table));
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
 }  // namespace
 
 const std::string& keywordReportTitle() {
@@ -199,6 +227,13 @@ TaskRunOptions defaultRunOptions(const std::filesystem::path& dataDir) {
     TaskRunOptions options;
     options.taskFile = taskFilePath(dataDir);
     options.reportsRoot = dataDir / "reports";
+    options.queries.storeQuery = [](search::WalkContext& context, const std::string& nickname) {
+        search::runStoreQuery(context, nickname);
+    };
+    options.queries.appendListItems = [](search::WalkContext& context, std::uint64_t generation,
+                                         const std::string& answer) {
+        return search::appendListServiceItems(context.table, generation, answer);
+    };
     return options;
 }
 
@@ -227,6 +262,13 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
     }
     log.line("run " + logText(stamp) + ", " + std::to_string(sections.size()) + " sections from " +
              pathUtf8(options.taskFile));
+    RunLog changes(result.folder / "changes.txt");
+    result.changesWritten = changes.ok();
+    if (!changes.ok()) {
+        std::fprintf(stderr, "shelfwatch: cannot write %s\n",
+                     pathUtf8(result.folder / "changes.txt").c_str());
+    }
+    changes.line("run " + logText(stamp) + ": each task against the previous complete run of its query");
 
     auto writeReport = [&](TaskOutcome& outcome, const std::string& title) {
         outcome.rows = table.rowCount();
@@ -247,16 +289,21 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
     for (std::size_t i = 0; i < sections.size(); ++i) {
         const std::string& section = sections[i];
         TaskOutcome outcome;
+        history::WalkRecord walked;  // the section's walk, when it ran one
         panel.processEvents();
         outcome.option = config::iniRead(options.taskFile, section, "option", "");
         panel.setPageCountText(config::iniRead(options.taskFile, section, "ys", "1"));
+        walked.pages = text::toInt(panel.pageCountText());
         table.clear();
+        context.fetchState.clearLosses();
 
         if (outcome.option == kKeywordOption) {
             panel.setKeyword(config::iniRead(options.taskFile, section, "word", ""));
             search::runKeywordSearch(local, true);
             panel.processEvents();
             outcome.subject = panel.keyword();
+            walked.kind = history::kKindKeyword;
+            walked.subject = outcome.subject;
             writeReport(outcome, keywordReportTitle());
         } else if (outcome.option == kStoreOption) {
             panel.processEvents();
@@ -268,7 +315,11 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
             }
             panel.processEvents();
             outcome.subject = config::iniRead(options.taskFile, section, "name", "");
-            if (options.queries.storeQuery) writeReport(outcome, storeReportTitle());
+            if (options.queries.storeQuery) {
+                walked.kind = history::kKindStore;
+                walked.subject = outcome.subject;
+                writeReport(outcome, storeReportTitle());
+            }
         } else if (outcome.option == kCategoryOption) {
             const std::string spm = search::fetchSpm(context.fetcher, context.market);
             const CategoryLabel label =
@@ -285,19 +336,38 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
                 }
                 panel.processEvents();
                 search::fillRemainingDetails(local);
+                walked.kind = history::kKindCategory;
+                walked.subject = history::categorySubject(label.id);
                 writeReport(outcome, categoryReportTitle());
             } else {
                 outcome.error = text::gbk("分类列表在此版本中不可用");
             }
         }
 
+        const std::vector<std::string> messages = panel.takeMessages();
+        if (!walked.kind.empty()) {
+            changes.line("");
+            changes.line(std::to_string(i + 1) + " [" + logText(section) + "] " + logText(outcome.option) +
+                         " \"" + logText(outcome.subject) + "\"");
+            // The only message a keyword search raises is its refusal to walk.
+            if (outcome.option == kKeywordOption && !messages.empty()) {
+                changes.line("not compared: the search did not run (see run.log)");
+            } else if (search::noListPageFetched(context.fetchState)) {
+                changes.line("not compared: no list page could be fetched");
+            } else {
+                changes.line(recordSection(context, options, walked, outcome, log, i + 1));
+            }
+        }
+
         log.line(outcomeLine(i + 1, section, outcome));
-        for (const std::string& message : panel.takeMessages()) {
+        for (const std::string& message : messages) {
             log.line(std::to_string(i + 1) + " message: " + logText(message));
         }
         result.tasks.push_back(std::move(outcome));
     }
     log.line("done");
+    changes.line("");
+    changes.line("done");
     return result;
 }
 

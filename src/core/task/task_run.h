@@ -6,6 +6,16 @@
 // count and report name or failure, and every message a query raised, so a run
 // nobody watched can be checked afterwards. A report that cannot be written is
 // logged and the run goes on.
+// Every section's walk is also recorded in the run history with the kind and
+// subject an interactive walk of the same query gets (history::querySubject,
+// history::categorySubject: a keyword task and a keyword search of the same
+// word are one query), unless the history is off (configs.ini [history] keep=0,
+// or recordHistory false). changes.txt (UTF-8) beside the reports then holds,
+// per section, what changed against the previous complete run of that query
+// (the text `shelfwatch-cli diff` prints), or a line saying there is none. A
+// keyword search that refused to run (its message is in run.log), and a walk
+// that could fetch none of its list pages, saw nothing of the marketplace:
+// they are neither recorded nor compared.
 #pragma once
 
 #include "item/listing_time.h"
@@ -69,6 +79,9 @@ struct TaskRunOptions {
     // Messages a query raises: shown through the panel (a window waits for a
     // click) or, when false, written to standard error. Both go to run.log.
     bool showMessages = false;
+    // Records each section in the history (when configs.ini keeps one); false:
+    // nothing is recorded, the sections are still compared with earlier runs.
+    bool recordHistory = true;
 };
 
 // What became of one section.
@@ -78,18 +91,21 @@ struct TaskOutcome {
     int rows = 0;
     std::filesystem::path report;  // empty when none was written
     std::string error;             // GBK; empty when the report was written or none was due
+    std::int64_t historyRun = 0;   // the section's run in the history; 0 when not recorded
 };
 
 struct TaskRunResult {
     std::filesystem::path folder;  // empty when the file had no sections
     std::vector<TaskOutcome> tasks;
     bool logWritten = false;
+    bool changesWritten = false;
 };
 
 // The run, on the calling thread. Never throws for bad input; returns when done.
 TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& options);
 
-// Options with the data directory's task file and reports root.
+// Options with the data directory's task file and reports root, and the
+// program's store query and list-service reader as the queries.
 TaskRunOptions defaultRunOptions(const std::filesystem::path& dataDir);
 
 }  // namespace shelfwatch::task
