@@ -10,8 +10,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyleFactory>
+#include <QStyleOptionGroupBox>
 #include <QTimer>
 
 #include <algorithm>
@@ -42,6 +45,30 @@ QLabel* makeCaption(QWidget* parent, const char* name, const QString& text, int 
     return label;
 }
 
+// The toolkit's style sizes a group box title by the ink of its text, which
+// leaves out the blank half of a closing full-width bracket and so cuts the
+// "）" of the category box's title; this one sizes the title by its advance,
+// in the bold face the title is drawn in.
+class TitleStyle final : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                         const QWidget* widget) const override {
+        QRect rect = QProxyStyle::subControlRect(control, option, sub, widget);
+        const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+        if (control != CC_GroupBox || sub != SC_GroupBoxLabel || box == nullptr || widget == nullptr)
+            return rect;
+        QFont bold = widget->font();
+        bold.setBold(true);
+        const int needed = std::max(QFontMetrics(bold).horizontalAdvance(box->text),
+                                    QFontMetrics(widget->font()).horizontalAdvance(box->text)) +
+                           2;
+        if (rect.width() < needed) rect.setWidth(needed);
+        return rect;
+    }
+};
+
 }  // namespace
 
 CategoryWindow::CategoryWindow(Mode mode, search::WalkContext& walk, QWidget* parent)
@@ -54,6 +81,10 @@ CategoryWindow::CategoryWindow(Mode mode, search::WalkContext& walk, QWidget* pa
 
     m_categoryBox = place(new QGroupBox(QStringLiteral("请选择分类 （最多二级）"), this), "categoryGroupBox",
                           5, 3, 286, kGroupBoxHeight);
+    // A child of the window made after the box, so the box goes first.
+    auto* titleStyle = new TitleStyle(QStyleFactory::create(style()->name()));
+    titleStyle->setParent(this);
+    m_categoryBox->setStyle(titleStyle);
     QGroupBox* box = m_categoryBox;
     makeCaption(box, "firstLevelLabel", QStringLiteral("一级分类："), 5, 23, 58, 23, 65 - 5);
     m_firstCombo = place(new QComboBox(box), "firstLevelComboBox", 65, 24, 217, 20);

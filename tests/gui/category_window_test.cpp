@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QTimer>
 
@@ -195,8 +196,18 @@ class CategoryWindowTest : public QObject {
                 QVERIFY(metrics.horizontalAdvance(pushButton->text()) <= contents.width());
                 ++checked;
             } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
-                QVERIFY2(metrics.horizontalAdvance(group->title()) + 16 <= group->width(),
+                // The style draws the title bold, inside the rect it gives it.
+                QStyleOptionGroupBox option;
+                option.initFrom(group);
+                option.text = group->title();
+                option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+                const QRect title = group->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                                   QStyle::SC_GroupBoxLabel, group);
+                QFont bold = group->font();
+                bold.setBold(true);
+                QVERIFY2(QFontMetrics(bold).horizontalAdvance(group->title()) <= title.width(),
                          qPrintable(group->objectName()));
+                QVERIFY(title.right() < group->width());
                 ++checked;
             } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
                 for (int i = 0; i < combo->count(); ++i) {
