@@ -13,9 +13,11 @@
 #include "gui/main_window.h"
 #include "gui/qt_main_panel.h"
 #include "gui/qt_text.h"
+#include "gui/task_editor.h"
 #include "history/history_store.h"
 #include "search/search_query.h"
 #include "table/result_table.h"
+#include "task/task_config.h"
 #include "text/gbk_text.h"
 
 #include "catalogue.h"
@@ -34,6 +36,7 @@
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -101,24 +104,36 @@ struct SimHarness {
     gui::GuiContext context;
 };
 
-// Runs `drive` on the modal window that the next click opens (from within its
-// own event loop); the window is closed whatever `drive` did.
-void driveNextModal(const std::function<void(gui::CategoryWindow&)>& drive) {
-    QTimer::singleShot(0, [drive] {
-        QElapsedTimer waited;
-        waited.start();
-        gui::CategoryWindow* window = nullptr;
-        while (window == nullptr && waited.elapsed() < kTimeoutMs) {
-            window = qobject_cast<gui::CategoryWindow*>(QApplication::activeModalWidget());
-            if (window == nullptr) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+// Runs `act` on the modal window of type W once it is up and `ready`, from
+// within the event loop of the call that opened it, then closes it if `act`
+// left it open. Polls without blocking: a window may let events run before it
+// is shown.
+template <typename W>
+void whenModal(std::function<bool(W&)> ready, std::function<void(W&)> act) {
+    auto* timer = new QTimer;
+    auto* waited = new QElapsedTimer;
+    waited->start();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, waited, ready, act] {
+        auto* window = qobject_cast<W*>(QApplication::activeModalWidget());
+        const bool timedOut = waited->elapsed() > kTimeoutMs;
+        if (!timedOut && (window == nullptr || !ready(*window))) return;
+        timer->stop();
+        if (window != nullptr) {
+            act(*window);
+            if (window->isVisible()) window->reject();
         }
-        if (window == nullptr) return;
-        while (!window->firstLevelLoaded() && waited.elapsed() < kTimeoutMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        drive(*window);
-        if (window->isVisible()) window->reject();
+        delete waited;
+        timer->deleteLater();
     });
+    timer->start();
+}
+
+// The same for the category window that the next call opens, once its first
+// level is loaded.
+void driveNextModal(std::function<void(gui::CategoryWindow&)> drive) {
+    whenModal<gui::CategoryWindow>([](gui::CategoryWindow& window) { return window.firstLevelLoaded(); },
+                                   std::move(drive));
 }
 
 }  // namespace
@@ -456,6 +471,38 @@ class CategoryWindowTest : public QObject {
         QVERIFY(query->run.has_value());
         QCOMPARE(query->run->rows, static_cast<std::int64_t>(expectedRows));
         QCOMPARE(query->run->pages, 3);
+    }
+
+    // "任务模式设定", then a category cell: the window opens in pick mode over the
+    // editor and the cell takes name " || " id, or " || -1" when it was closed.
+    void taskEditorCellPicks() {
+        SimHarness& h = *m_harness;
+        task::saveTaskRows(task::taskFilePath(h.program.dataDir()),
+                           {{text::gbk("单个分类"), "", text::gbk("女装 || 16"), "", "1"}});
+        h.window.show();
+        const sim::SimCategory second = sim::simSubLevel("50008090")[1];
+        QStringList cells;
+        whenModal<gui::TaskEditor>(
+            [](gui::TaskEditor& editor) { return editor.isVisible(); },
+            [&](gui::TaskEditor& editor) {
+                QTableWidget* grid = editor.grid();
+                driveNextModal([&](gui::CategoryWindow& window) {
+                    if (window.mode() != Mode::PickForTask) return;
+                    window.onFirstLevelChosen(indexOfValue(sim::simFirstLevel(), "50008090"));
+                    window.onSecondLevelChosen(2);
+                    QTest::mouseClick(window.startButton(), Qt::LeftButton);
+                });
+                grid->setCurrentCell(1, task::kCategoryColumn);
+                grid->editItem(grid->item(1, task::kCategoryColumn));
+                cells << grid->item(1, task::kCategoryColumn)->text();
+                driveNextModal([](gui::CategoryWindow& window) { window.onFirstLevelChosen(1); });
+                grid->editItem(grid->item(1, task::kCategoryColumn));
+                cells << grid->item(1, task::kCategoryColumn)->text();
+            });
+        QTest::mouseClick(qobject_cast<QPushButton*>(h.window.control(panel::Control::TaskButton)),
+                          Qt::LeftButton);
+        QCOMPARE(cells, (QStringList{QString::fromStdString(second.name + " || " + second.value),
+                                     QStringLiteral(" || -1")}));
     }
 
     // The keyword goes out as typed, blanks and all; query mode ignores the
