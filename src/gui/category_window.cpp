@@ -94,8 +94,9 @@ CategoryWindow::CategoryWindow(Mode mode, search::WalkContext& walk, QWidget* pa
         combo->setEditable(false);
         combo->setMaxVisibleItems(20);
     }
-    m_countLabel = makeCaption(box, "countLabel", QString(), 11, 81, 265, 15, 286 - 11 - 2);
-    setCountText(text::gbk("此处的获取页数将使用主窗口的设置，暂不能排序"));
+    const std::string designedCount = text::gbk("此处的获取页数将使用主窗口的设置，暂不能排序");
+    m_countLabel = makeCaption(box, "countLabel", fromGbk(designedCount), 11, 81, 265, 15, 286 - 11 - 2);
+    m_countRaw = designedCount;
     m_startButton =
         place(new QPushButton(QStringLiteral("开始操作"), box), "startPushButton", 76, 99, 136, 50);
     m_startButton->setAutoDefault(false);
