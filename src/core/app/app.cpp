@@ -10,12 +10,23 @@ config::MarketConfig marketFor(const AppOptions& options) {
     return options.market ? *options.market : config::MarketConfig::load(options.dataDir);
 }
 
+// Every request of the program waits on one limiter, made here unless given.
+net::FetchOptions fetchOptionsFor(AppOptions& options) {
+    net::FetchOptions fetch = std::move(options.fetchOptions);
+    if (!fetch.rateLimiter) {
+        const double rate = options.requestsPerSecond ? *options.requestsPerSecond
+                                                      : net::requestsPerSecondSetting(options.dataDir);
+        fetch.rateLimiter = std::make_shared<net::RateLimiter>(rate);
+    }
+    return fetch;
+}
+
 }  // namespace
 
 App::App(AppOptions options)
     : m_dataDir(options.dataDir),
       m_market(marketFor(options)),
-      m_curl(m_cookies, std::move(options.fetchOptions)),
+      m_curl(m_cookies, fetchOptionsFor(options)),
       m_clock(options.clock ? std::move(options.clock) : std::make_unique<item::ChinaSystemClock>()) {}
 
 App::~App() { stopWalks(); }
