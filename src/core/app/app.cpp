@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include "search/detail_fetch.h"
+
 #include <utility>
 
 namespace shelfwatch::app {
@@ -39,7 +41,8 @@ void App::stopWalks() {
 PanelBinding::PanelBinding(App& app, panel::MainPanel& panel, net::Fetcher* fetcher)
     : m_app(app), m_context{app.table(),      panel,         fetcher ? *fetcher : app.curl(),
                             app.cookies(),    app.market(),  app.clock(),
-                            app.fetchState(), app.dataDir(), 1} {}
+                            app.fetchState(), app.dataDir(), 1,
+                            search::breakerFailuresSetting(app.dataDir())} {}
 
 PanelBinding::~PanelBinding() { m_app.stopWalks(); }
 
