@@ -3,12 +3,13 @@
 // setting is read.
 #include "net/rate_limit.h"
 
+#include "support/recorded_timing.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -20,31 +21,7 @@ namespace {
 using Clock = net::RateTiming::Clock;
 using std::chrono::milliseconds;
 
-// Time stands still unless the test moves it; every wait asked for is recorded.
-class RecordedTiming final : public net::RateTiming {
-  public:
-    Clock::time_point now() const override {
-        std::lock_guard lock(m_mutex);
-        return m_now;
-    }
-    void sleepFor(Clock::duration wait) override {
-        std::lock_guard lock(m_mutex);
-        m_waits.push_back(std::chrono::duration_cast<milliseconds>(wait).count());
-    }
-    void advance(Clock::duration by) {
-        std::lock_guard lock(m_mutex);
-        m_now += by;
-    }
-    std::vector<long long> waits() const {
-        std::lock_guard lock(m_mutex);
-        return m_waits;
-    }
-
-  private:
-    mutable std::mutex m_mutex;
-    Clock::time_point m_now{};
-    std::vector<long long> m_waits;
-};
+using testing::RecordedTiming;
 
 long long ms(Clock::duration d) { return std::chrono::duration_cast<milliseconds>(d).count(); }
 
