@@ -1,7 +1,8 @@
 // The per-host request limit: which waits it asks for (recorded by a fake
-// timing, never slept through), per host and across threads, and how the
-// setting is read.
+// timing, never slept through), per host and across threads, and how its
+// setting and the breaker's are read.
 #include "net/rate_limit.h"
+#include "search/detail_fetch.h"
 
 #include "support/recorded_timing.h"
 
@@ -101,10 +102,15 @@ TEST(RateLimitTest, ANewRateTakesEffectAtOnce) {
     EXPECT_EQ(ms(limiter.acquire("a")), 250);
 }
 
-TEST(RateLimitTest, TheSettingTakesPlainDecimalsOnly) {
+TEST(RateLimitTest, TheSettingsTakePlainNumbersOnly) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("shelfwatch-rate-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir);
+    auto write = [&dir](const char* key, const char* value) {
+        std::ofstream ini(dir / "configs.ini", std::ios::trunc);
+        ini << "[net]\n";
+        if (value) ini << key << "=" << value << "\n";
+    };
     struct Case {
         const char* value;  // nullptr: no configs.ini line
         double rate;
@@ -116,12 +122,21 @@ TEST(RateLimitTest, TheSettingTakesPlainDecimalsOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(missing)");
-        {
-            std::ofstream ini(dir / "configs.ini", std::ios::trunc);
-            ini << "[net]\n";
-            if (c.value) ini << "requestsPerSecond=" << c.value << "\n";
-        }
+        write("requestsPerSecond", c.value);
         EXPECT_DOUBLE_EQ(net::requestsPerSecondSetting(dir), c.rate);
+    }
+    struct BreakerCase {
+        const char* value;
+        int failures;
+    };
+    const std::vector<BreakerCase> breakerCases = {
+        {nullptr, 10}, {"3", 3},    {"0", 0},     {"-1", 10},          {"2.5", 10},
+        {"ten", 10},   {"", 10},    {" 4", 4},    {"1000000", 1000000}, {"99999999999", 10},
+    };
+    for (const BreakerCase& c : breakerCases) {
+        SCOPED_TRACE(std::string("breakerFailures=") + (c.value ? c.value : "(missing)"));
+        write("breakerFailures", c.value);
+        EXPECT_EQ(search::breakerFailuresSetting(dir), c.failures);
     }
     std::filesystem::remove_all(dir);
 }
