@@ -66,8 +66,9 @@ int runSearch(CliContext& context, const CLI::App& command, const SearchOptions&
         context.app.fetchState.threads.joinAll();
         interrupted = interrupt.interrupted();
     }
-    // The only message a search shows is its refusal of the detailsrp layout.
-    const bool refused = panel->messages().size() > messagesBefore;
+    // The only messages a search shows are its refusal of the detailsrp layout
+    // and the breaker's.
+    const bool refused = panel->messages().size() > messagesBefore && !context.app.fetchState.breakerTrip();
     // A refused search walked nothing, so there is no run to keep.
     if (!refused) recordWalk(context, history::kKindKeyword, keyword, options.pages, interrupted);
     return finishWalk(context, options.output, refused, interrupted);

@@ -12,7 +12,7 @@ std::string exitCodesHelp() {
         {kExitFailure, "failure"},
         {kExitUsage, "usage error (the command line is wrong)"},
         {kExitItemGone, "the item is removed or a guide page"},
-        {kExitUnreachable, "the marketplace could not be reached"},
+        {kExitUnreachable, "the marketplace could not be reached, or stopped answering during a walk"},
         {kExitFile, "a file could not be read or written"},
         {kExitInterrupted, "interrupted"},
     };

@@ -3,6 +3,7 @@
 #include "config/data_dir.h"
 #include "panel/headless_panel.h"
 #include "item/listing_time.h"
+#include "net/rate_limit.h"
 
 #include "cli/command.h"
 #include "cli/exit_codes.h"
@@ -35,6 +36,7 @@ struct GlobalOptions {
     std::optional<item::DateTime> now;
     bool quiet = false;
     bool noHistory = false;
+    std::optional<double> requestsPerSecond;
 };
 
 void addGlobalOptions(CLI::App& root, GlobalOptions& options) {
@@ -59,6 +61,20 @@ void addGlobalOptions(CLI::App& root, GlobalOptions& options) {
             },
             "take this China time as now instead of the clock")
         ->type_name("\"YYYY-MM-DD HH:MM:SS\"")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    root.add_option_function<std::string>(
+            "--rate",
+            [&options](const std::string& text) {
+                double rate = 0;
+                if (!net::parseRequestsPerSecond(text, rate)) {
+                    throw CLI::ValidationError("--rate", "wants a decimal number such as 2 or 0.5, not \"" +
+                                                             text + "\"");
+                }
+                options.requestsPerSecond = rate;
+            },
+            "at most N requests a second to any one host, e.g. 2 or 0.5; 0: no limit (default: "
+            "configs.ini [net] requestsPerSecond, else 0)")
+        ->type_name("N")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     root.add_flag("-q,--quiet", options.quiet, "print no progress or status lines");
     root.add_flag("--no-history", options.noHistory,
@@ -129,6 +145,7 @@ int main(int argc, char** argv) {
 
     app::AppOptions options;
     if (global.now) options.clock = std::make_unique<item::FixedClock>(*global.now);
+    options.requestsPerSecond = global.requestsPerSecond;
     std::optional<std::filesystem::path> dataDirOption;
     if (global.dataDir) {
         dataDirOption = std::filesystem::path(*global.dataDir);

@@ -5,6 +5,9 @@
 #include "config/atomic_file.h"
 #include "history/history_store.h"
 #include "search/fetch_state.h"
+#include "text/gbk_text.h"
+
+#include <optional>
 
 #include <iostream>
 
@@ -18,16 +21,13 @@ int checkOutput(const TableOutput& output) {
     return kExitFile;
 }
 
-std::string describeFailure(const net::FetchFailure& failure) {
-    const std::string cause =
-        failure.message.empty() ? std::string(net::fetchFailureKindName(failure.kind)) : failure.message;
-    return (failure.host.empty() ? std::string("(no host)") : failure.host) + ": " + cause;
-}
+std::string describeFailure(const net::FetchFailure& failure) { return search::failureText(failure); }
 
 void recordWalk(CliContext& context, std::string_view kind, std::string subject, int pages,
                 bool interrupted) {
     if (search::noListPageFetched(context.app.fetchState)) return;
-    history::WalkRecord walk{kind, std::move(subject), pages, false, interrupted};
+    const bool broken = context.app.fetchState.breakerTrip().has_value();
+    history::WalkRecord walk{kind, std::move(subject), pages, broken && !interrupted, interrupted};
     std::string error;
     const auto run = history::recordWalk(context.app.dataDir, context.app.clock, context.app.table, walk,
                                          error, !context.noHistory);
@@ -48,12 +48,19 @@ int finishWalk(CliContext& context, const TableOutput& output, bool failed, bool
         std::cerr << "shelfwatch-cli: lost " << pagesLost << " of " << pagesTried << " list pages and "
                   << itemsLost << " item pages (last: " << describeFailure(state.lastLoss()) << ")\n";
     }
+    const std::optional<search::BreakerTrip> trip = state.breakerTrip();
+    if (trip && !interrupted) {
+        std::cerr << "shelfwatch-cli: stopped after " << trip->failures << " item pages in a row failed; last "
+                  << text::gbkToUtf8(trip->url) << " (" << describeFailure(trip->cause)
+                  << "); the rows are kept\n";
+    }
     std::string error;
     if (!writeTable(context.app.table, output, context.app.clock, std::cout, error)) {
         std::cerr << "shelfwatch-cli: " << error << "\n";
         return kExitFile;
     }
     if (interrupted) return kExitInterrupted;
+    if (trip) return kExitUnreachable;
     return failed ? kExitFailure : kExitOk;
 }
 

@@ -16,7 +16,7 @@ inline constexpr int kMaxPages = std::numeric_limits<int>::max();
 
 // Records the walk that just ended in the history (unless --no-history or the
 // settings say not to, or no list page could be fetched); a failure to record
-// is reported, not fatal.
+// is reported, not fatal. A walk the breaker stopped is recorded as stopped.
 void recordWalk(CliContext& context, std::string_view kind, std::string subject, int pages, bool interrupted);
 
 // Before any request: whether the --out file can be written (its folder exists
@@ -28,7 +28,8 @@ int checkOutput(const TableOutput& output);
 // and gives kExitUnreachable without touching the output (a previous --out file
 // stays); otherwise writes the table as asked, says on standard error how many
 // list pages and items were lost, and gives the exit code (`interrupted` gives
-// kExitInterrupted, `failed` kExitFailure).
+// kExitInterrupted; a walk the breaker stopped kExitUnreachable, its rows
+// written all the same; `failed` kExitFailure).
 int finishWalk(CliContext& context, const TableOutput& output, bool failed, bool interrupted);
 
 // "host: cause" of a failed fetch, for messages.

@@ -65,6 +65,8 @@ TEST_F(CliFailuresTest, AMarketplaceThatCannotBeReachedExitsFourAndKeepsTheOutpu
 }
 
 TEST_F(CliFailuresTest, LostItemPagesAreCountedAndTheRowsKept) {
+    // With the breaker off every item is tried (the next test has it on).
+    std::ofstream(dataDir / "configs.ini") << "[net]\nbreakerFailures=0\n";
     sim::Fault down;
     down.status = 503;
     server.setFault(sim::kItemPagePath, down);
@@ -78,6 +80,43 @@ TEST_F(CliFailuresTest, LostItemPagesAreCountedAndTheRowsKept) {
         << run.err;
     EXPECT_NE(run.err.find("完成操作。"), std::string::npos);
     for (const nlohmann::json& row : rows) EXPECT_NE(row["url"].get<std::string>(), "");
+}
+
+TEST_F(CliFailuresTest, AMarketplaceThatStartsRefusingStopsTheWalkWithItsRowsKept) {
+    std::ofstream(dataDir / "configs.ini") << "[net]\nbreakerFailures=3\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;          // of the deny page
+        const char* cause;   // named on standard error
+    };
+    const std::vector<Case> cases = {
+        {{"search", "连衣裙", "--json"}, 503, "HTTP status 503"},
+        {{"listpage", listAddress(), "--json"}, 200, "the page names no seller"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        // The home page and the one list page come through, then nothing does.
+        server.setRefusal({2, c.status});
+        server.clearRequests();
+        const CliRun run = cli(c.args);
+        EXPECT_EQ(run.exitCode, 4) << run.err;
+        const nlohmann::json rows = nlohmann::json::parse(run.out);
+        ASSERT_GT(rows.size(), 3u);
+        for (const nlohmann::json& row : rows) EXPECT_NE(row["url"].get<std::string>(), "");
+        const auto log = server.requests();
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [](const sim::LoggedRequest& r) {
+                                    return r.target.rfind(sim::kItemPagePath, 0) == 0;
+                                }),
+                  3);
+        const std::string lastUrl = rows[2]["url"].get<std::string>();
+        EXPECT_NE(run.err.find("stopped after 3 item pages in a row failed; last " + lastUrl + " (127.0.0.1: " +
+                               c.cause),
+                  std::string::npos)
+            << run.err;
+        // The panel's message, with the same address.
+        EXPECT_NE(run.err.find("连续3个商品的信息未能获取"), std::string::npos) << run.err;
+    }
 }
 
 TEST_F(CliFailuresTest, ADataFolderWithoutMarketIniIsNamed) {

@@ -79,6 +79,8 @@ TEST_F(CliUsageTest, UsageErrorsAreOneLineAndAHintBeforeAnyRequest) {
         {{"search", "a", "--workers", "0"}, "--workers", "search ", "no workers"},
         {{"search", "a", "--workers", "17"}, "--workers", "search ", "above the pool's limit"},
         {{"search", "a", "--pages"}, "--pages", "search ", "missing value"},
+        {{"--rate", "2x", "search", "a"}, "2x", "search ", "a rate is a plain decimal"},
+        {{"search", "a", "--rate", "-1"}, "-1", "search ", "no negative rate"},
         {{"search", "a", "--sort", "fast"}, "--sort", "search ", "not a sort key"},
         {{"search", "a", "--direction", "up"}, "--direction", "search ", "not a direction"},
         {{"search", "a", "--out", "rows.txt"},

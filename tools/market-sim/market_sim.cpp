@@ -1,5 +1,7 @@
 #include "market_sim.h"
 
+#include "text/gbk_text.h"
+
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -162,6 +164,9 @@ struct MarketSim::Impl {
     std::atomic<bool> running{false};
     std::atomic<bool> stopping{false};
     std::atomic<int> latencyMs{0};
+    std::mutex refusalMutex;
+    Refusal refusal;
+    long answeredSinceRefusal = 0;
     std::thread acceptThread;
     SSL_CTX* tls = nullptr;
 
@@ -380,10 +385,26 @@ struct MarketSim::Impl {
         return found;
     }
 
+    // Counts the request; the status of the deny page when it is to be refused, else 0.
+    int refusalStatus() {
+        std::lock_guard<std::mutex> guard(refusalMutex);
+        if (refusal.afterRequests < 0) return 0;
+        if (answeredSinceRefusal < refusal.afterRequests) {
+            ++answeredSinceRefusal;
+            return 0;
+        }
+        return refusal.status;
+    }
+
     // False when the connection must close (a dropped body, a failed write).
     bool respond(Stream& stream, const Request& request, bool keepAlive) {
         Fault fault;
         faultFor(request.target, fault);
+        if (const int refused = refusalStatus(); refused != 0) {
+            fault = {};
+            fault.status = refused;
+            fault.errorBody = denyPageBody();
+        }
         if (!pause(latencyMs + fault.latencyMs)) return false;
 
         Response response;
@@ -427,9 +448,17 @@ struct MarketSim::Impl {
     }
 };
 
+std::string denyPageBody() {
+    static const std::string kBody = text::gbk(
+        "<html><head><title>访问受限</title></head><body>"
+        "<p>您的访问过于频繁，请登录后再试。</p></body></html>");
+    return kBody;
+}
+
 MarketSim::MarketSim(SimOptions options) : m_impl(std::make_unique<Impl>()) {
     m_impl->options = std::move(options);
     m_impl->latencyMs = m_impl->options.latencyMs;
+    m_impl->refusal = m_impl->options.refusal;
 }
 
 MarketSim::~MarketSim() { stop(); }
@@ -522,6 +551,12 @@ void MarketSim::clearFaults() {
 }
 
 void MarketSim::setLatencyMs(int ms) { m_impl->latencyMs = ms; }
+
+void MarketSim::setRefusal(Refusal refusal) {
+    std::lock_guard<std::mutex> guard(m_impl->refusalMutex);
+    m_impl->refusal = refusal;
+    m_impl->answeredSinceRefusal = 0;
+}
 
 std::vector<LoggedRequest> MarketSim::requests() const {
     std::lock_guard<std::mutex> guard(m_impl->logMutex);

@@ -56,10 +56,23 @@ struct Request {
 
 using Handler = std::function<Response(const Request&)>;
 
+// A marketplace that stops serving a client: once `afterRequests` requests have
+// been answered, every later one, whatever its path, gets the deny page with
+// `status` (403 by default; 200 makes it read like a login or verification
+// page, 503 like an overloaded server). Negative: never.
+struct Refusal {
+    long afterRequests = -1;
+    int status = 403;
+};
+
+// The deny page's body (GBK).
+std::string denyPageBody();
+
 struct SimOptions {
     int port = 0;  // 0: ephemeral
     std::uint64_t seed = 1;
     int latencyMs = 0;  // added to every request
+    Refusal refusal;
     // Both set: the server speaks HTTPS (PEM files) instead of plain HTTP.
     std::filesystem::path tlsCertFile;
     std::filesystem::path tlsKeyFile;
@@ -87,6 +100,9 @@ class MarketSim {
     void setFault(const std::string& pathPrefix, Fault fault);
     void clearFaults();
     void setLatencyMs(int ms);
+    // Starts counting requests anew towards `refusal.afterRequests`; a negative
+    // count lifts the refusal.
+    void setRefusal(Refusal refusal);
 
     std::vector<LoggedRequest> requests() const;
     void clearRequests();

@@ -19,7 +19,10 @@ std::atomic<bool> g_quit{false};
 extern "C" void onSignal(int) { g_quit = true; }
 
 int usage() {
-    std::cerr << "usage: market-sim [--port N] [--seed S] [--latency MS] [--data-dir DIR]\n";
+    std::cerr << "usage: market-sim [--port N] [--seed S] [--latency MS] [--refuse-after N [--refuse-status S]]"
+                 " [--data-dir DIR]\n"
+                 "  --refuse-after N   answer every request after the first N with a deny page\n"
+                 "  --refuse-status S  the deny page's HTTP status (default 403; 200 looks like a login page)\n";
     return 2;
 }
 
@@ -51,6 +54,10 @@ int main(int argc, char** argv) {
             options.seed = static_cast<std::uint64_t>(number);
         } else if (arg == "--latency" && number <= 600000) {
             options.latencyMs = static_cast<int>(number);
+        } else if (arg == "--refuse-after" && number <= 1000000000) {
+            options.refusal.afterRequests = static_cast<long>(number);
+        } else if (arg == "--refuse-status" && number >= 200 && number <= 599) {
+            options.refusal.status = static_cast<int>(number);
         } else {
             return usage();
         }

@@ -34,6 +34,9 @@ struct AppOptions {
     // "Now" in China time; the system clock when not given (tests pin it).
     std::unique_ptr<item::Clock> clock;
     net::FetchOptions fetchOptions;
+    // Requests per second to any one host (0: no limit); configs.ini [net]
+    // requestsPerSecond when not given. fetchOptions.rateLimiter, when set, wins.
+    std::optional<double> requestsPerSecond;
 };
 
 class App {

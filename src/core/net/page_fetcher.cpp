@@ -493,6 +493,8 @@ FetchResult CurlFetcher::fetch(std::string_view url, std::string_view referrer) 
     headers.add(kAcceptLanguageLine);
     if (!headers.ok) return fail(FetchFailureKind::Other, "out of memory");
 
+    if (options.rateLimiter) options.rateLimiter->acquire(parts.host);
+
     HandleLease lease(options.caFile);
     CURL* h = lease.get();
     if (!h) return fail(FetchFailureKind::Other, "no HTTP handle");
@@ -519,6 +521,8 @@ FetchResult CurlFetcher::fetch(std::string_view url, std::string_view referrer) 
     t_lastFailure = result.failure;
     return result;
 }
+
+RateLimiter* CurlFetcher::rateLimiter() const { return m_impl->options.rateLimiter.get(); }
 
 FetchFailure lastFetchFailure() { return t_lastFailure; }
 
@@ -556,6 +560,7 @@ Download CurlFetcher::download(std::string_view url) {
     const UrlParts parts = splitUrl(url);
     if (!plausibleHost(parts.host) || parts.port < 0 || parts.port > 65535) return {};
     const std::string target = requestTarget(parts);
+    if (options.rateLimiter) options.rateLimiter->acquire(parts.host);
 
     // A handle of its own: nothing of the page fetches' cookies or connections.
     std::unique_ptr<CURL, void (*)(CURL*)> handle(curl_easy_init(), &curl_easy_cleanup);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "net/cookie_jar.h"
+#include "net/rate_limit.h"
 
 #include <cstddef>
 #include <functional>
@@ -99,6 +100,9 @@ struct FetchOptions {
     std::size_t maxBodyBytes = 32u * 1024 * 1024;  // longer bodies are cut here
     long maxRedirects = 10;
     std::string caFile;  // extra CA bundle (tests' loopback TLS)
+    // Every fetch and download first waits for its host's slot here (the host
+    // asked for; redirects within the fetch follow at once). None: no limit.
+    std::shared_ptr<RateLimiter> rateLimiter;
 };
 
 // libcurl-backed fetcher. Every instance replays the cookies of its CookieJar.
@@ -114,6 +118,9 @@ class CurlFetcher final : public Fetcher {
     // for lastFetchFailure()).
     FetchResult fetch(std::string_view url, std::string_view referrer);
     Download download(std::string_view url) override;
+
+    // The limiter every request of this fetcher waits on (null when none).
+    RateLimiter* rateLimiter() const;
 
   private:
     struct Impl;

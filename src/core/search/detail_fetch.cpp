@@ -89,9 +89,32 @@ item::ItemDetails analyzeRow(search::WalkContext& context, int row) {
     return item::analyzeItem(url, deps);
 }
 
-void noteItemOutcome(FetchState& state, const item::ItemDetails& details) {
-    // A removed item or a guide page came as a page; only a page that never came is lost.
-    if (details.pageFailure.failed() && details.message.empty()) state.noteLostItem(details.pageFailure);
+net::FetchFailure itemFailure(const item::ItemDetails& details, std::string_view url) {
+    // A removed item or a guide page came as a page and said so.
+    if (!details.message.empty()) return {};
+    if (details.pageFailure.failed()) return details.pageFailure;
+    if (!details.seller.empty()) return {};
+    net::FetchFailure failure;
+    failure.kind = net::FetchFailureKind::Other;
+    failure.host = net::splitUrl(url).host;
+    failure.httpStatus = details.pageFailure.httpStatus;
+    failure.message = "the page names no seller (a login, verification or deny page?)";
+    return failure;
+}
+
+bool reportBreaker(search::WalkContext& context) {
+    const std::optional<BreakerTrip> trip = context.fetchState.breakerTrip();
+    if (!trip) return false;
+    context.panel.setSearchButtonCaption(searchCaption());
+    if (context.fetchState.takeBreakerReport()) context.panel.showMessage(breakerText(*trip));
+    return true;
+}
+
+int breakerFailuresSetting(const std::filesystem::path& dataDir) {
+    const std::string value = config::iniRead(dataDir / "configs.ini", "net", "breakerFailures", "");
+    const bool digits = !value.empty() && value.size() <= 7 &&
+                        std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return digits ? std::min(text::toInt(value), 1000000) : kDefaultBreakerFailures;
 }
 
 PassEnd visitRows(search::WalkContext& context, std::uint64_t generation, const DetailPass& pass,
@@ -118,9 +141,14 @@ PassEnd visitRows(search::WalkContext& context, std::uint64_t generation, const 
         const int r = i - 1;
         if (!table.cell(r, doneColumn).empty()) continue;
         if (pass.stoppable && context.fetchState.stopRequested == 1) return PassEnd::Stopped;
+        // The address as analysed: analyzeRow cuts it at a double quote.
+        std::string url = table.cell(r, table::kUrl);
         const item::ItemDetails details = analyzeRow(context, r);
-        noteItemOutcome(context.fetchState, details);
+        const net::FetchFailure failure = itemFailure(details, url);
+        if (failure.failed()) context.fetchState.noteLostItem(failure);
         writeDetailCells(table, generation, r, details, pass.columns);
+        if (pass.stoppable)
+            context.fetchState.noteAnalysis(failure.failed(), url, failure, context.breakerFailures);
     }
 }
 
@@ -136,9 +164,10 @@ void fetchAllDetails(search::WalkContext& context, std::uint64_t generation) {
             return;
         case PassEnd::Stopped:
             // A stopped worker leaves activeWorkers as it is: the stop click has
-            // already given the button back.
+            // already given the button back (the breaker gives it back here).
             context.panel.setStatus(stoppedText());
             enableSearchControls(context.panel);
+            reportBreaker(context);
             return;
         case PassEnd::Done:
             completeWorker(context, context.table.generation() == generation);

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <string_view>
 
 namespace shelfwatch::search {
 
@@ -41,8 +42,12 @@ bool detailCellText(const item::ItemDetails& details, int column, std::string& o
 void writeDetailCells(table::ResultTable& table, std::uint64_t generation, int row,
                       const item::ItemDetails& details, std::initializer_list<int> columns);
 
-// Counts the item as lost in `state` when its page could not be fetched.
-void noteItemOutcome(FetchState& state, const item::ItemDetails& details);
+// Why the analysis of the item at `url` gave no details: the item page's fetch
+// failure, or (kind Other) a page that came but named no seller, such as a
+// login, verification or deny page. Kind None when it worked, and for a removed
+// item or a guide page, which are answers rather than failures.
+net::FetchFailure itemFailure(const item::ItemDetails& details, std::string_view url);
+
 
 // One analysis of the address in column 2 of `row`.
 item::ItemDetails analyzeRow(search::WalkContext& context, int row);
@@ -70,12 +75,23 @@ enum class PassEnd {
     Stopped,     // the stop flag was set
     Superseded,  // a newer query cleared the table: it owns the table and the labels
 };
+// Stoppable passes also feed the breaker (context.breakerFailures): once it has
+// tripped they end as Stopped, and breakerTrip() in the fetch state says why.
 PassEnd visitRows(search::WalkContext& context, std::uint64_t generation, const DetailPass& pass,
                   const std::function<int()>& nextRow, int total);
 
 // Sets the counters for `workers` workers, starts them on walk threads (or runs
 // one in this thread and waits for the rest when `inThisThread`).
 void startDetailWorkers(search::WalkContext& context, std::uint64_t generation, bool inThisThread);
+
+// Ends a walk the breaker stopped (when it did): the search button's caption
+// back, and the first caller shows the breaker's message. False when the
+// breaker did not trip.
+bool reportBreaker(search::WalkContext& context);
+
+// configs.ini, section `net`, key `breakerFailures`: 0 (off) to 1000000,
+// default 10; a value that is not a whole number is the default.
+int breakerFailuresSetting(const std::filesystem::path& dataDir);
 
 // configs.ini, section `search`, key `detailWorkers`: 1..16, default 1.
 int detailWorkersSetting(const std::filesystem::path& dataDir);

@@ -10,6 +10,9 @@ void FetchState::clearLosses() {
     itemsLost = 0;
     std::lock_guard lock(m_lossMutex);
     m_lastLoss = {};
+    m_failuresInRow = 0;
+    m_trip.reset();
+    m_tripReported = false;
 }
 
 void FetchState::noteListPage(const net::FetchFailure& failure) {
@@ -34,6 +37,49 @@ net::FetchFailure FetchState::lastLoss() const {
 bool noListPageFetched(const FetchState& state) {
     const int tried = state.listPagesTried;
     return tried > 0 && state.listPagesLost == tried;
+}
+
+bool FetchState::noteAnalysis(bool failed, const std::string& url, const net::FetchFailure& cause,
+                              int threshold) {
+    {
+        std::lock_guard lock(m_lossMutex);
+        if (!failed) {
+            m_failuresInRow = 0;
+            return false;
+        }
+        ++m_failuresInRow;
+        if (threshold <= 0 || m_failuresInRow < threshold || m_trip) return false;
+        m_trip = BreakerTrip{m_failuresInRow, url, cause};
+    }
+    ++stopClicks;
+    stopRequested = 1;
+    return true;
+}
+
+std::optional<BreakerTrip> FetchState::breakerTrip() const {
+    std::lock_guard lock(m_lossMutex);
+    return m_trip;
+}
+
+bool FetchState::takeBreakerReport() {
+    std::lock_guard lock(m_lossMutex);
+    if (!m_trip || m_tripReported) return false;
+    m_tripReported = true;
+    return true;
+}
+
+std::string failureText(const net::FetchFailure& failure) {
+    const std::string cause =
+        failure.message.empty() ? std::string(net::fetchFailureKindName(failure.kind)) : failure.message;
+    return (failure.host.empty() ? std::string("(no host)") : failure.host) + ": " + cause;
+}
+
+std::string breakerText(const BreakerTrip& trip) {
+    static const std::string kPrefix = text::gbk("连续");
+    static const std::string kStopped =
+        text::gbk("个商品的信息未能获取，已停止获取。已列出的行都保留，可稍后用“刷新失败项目”补全。\r\n最后一个：");
+    static const std::string kCause = text::gbk("\r\n原因：");
+    return kPrefix + std::to_string(trip.failures) + kStopped + trip.url + kCause + failureText(trip.cause);
 }
 
 std::string lossText(const FetchState& state) {

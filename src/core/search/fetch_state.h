@@ -11,9 +11,18 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace shelfwatch::search {
+
+// Why a walk's breaker stopped it: how many item analyses in a row failed, the
+// last one's address (GBK, as in the table) and its cause.
+struct BreakerTrip {
+    int failures = 0;
+    std::string url;
+    net::FetchFailure cause;
+};
 
 struct FetchState {
     std::atomic<int> stopRequested{0};
@@ -32,11 +41,21 @@ struct FetchState {
     std::atomic<int> listPagesLost{0};
     std::atomic<int> itemsLost{0};
 
+    // Also resets the breaker.
     void clearLosses();
     // Counts one list page; `failure` is what its fetch left.
     void noteListPage(const net::FetchFailure& failure);
     void noteLostItem(const net::FetchFailure& failure);
     net::FetchFailure lastLoss() const;
+
+    // The breaker of the stoppable walks: counts one item analysis, `failed` or
+    // not. When `threshold` (> 0) analyses in a row have failed, it trips once:
+    // the walk is stopped as by the stop button (stopClicks counted, the stop
+    // flag set) and the call returns true. A success starts the count anew.
+    bool noteAnalysis(bool failed, const std::string& url, const net::FetchFailure& cause, int threshold);
+    std::optional<BreakerTrip> breakerTrip() const;
+    // True for the first caller after a trip: the one that reports it.
+    bool takeBreakerReport();
 
     FetchState() = default;
     ~FetchState() { stopRequested = 1; }
@@ -46,6 +65,9 @@ struct FetchState {
   private:
     mutable std::mutex m_lossMutex;
     net::FetchFailure m_lastLoss;
+    int m_failuresInRow = 0;
+    std::optional<BreakerTrip> m_trip;
+    bool m_tripReported = false;
 };
 
 // Whether the latest walk asked for list pages and got none of them: it saw
@@ -55,5 +77,11 @@ bool noListPageFetched(const FetchState& state);
 // The GBK text the progress label shows after a walk that lost pages or items
 // ("" when it lost none).
 std::string lossText(const FetchState& state);
+
+// "host: cause" of a failure, ASCII.
+std::string failureText(const net::FetchFailure& failure);
+
+// The GBK message a tripped breaker shows: the count, the last address and its cause.
+std::string breakerText(const BreakerTrip& trip);
 
 }  // namespace shelfwatch::search

@@ -46,7 +46,10 @@ void runListPageQuery(search::WalkContext& context, const std::string& address) 
     int k = 0;
     const int n = table.rowCount();
     const PassEnd end = visitRows(context, generation, pass, [&k] { return ++k; }, n);
-    if (end == PassEnd::Stopped) panel.setStatus(stoppedText());
+    if (end == PassEnd::Stopped) {
+        panel.setStatus(stoppedText());
+        reportBreaker(context);
+    }
     if (end != PassEnd::Done) return;
     if (const std::string lost = lossText(state); !lost.empty())
         panel.setProgress(progressText(n, n) + "  " + lost);

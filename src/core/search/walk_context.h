@@ -17,6 +17,9 @@
 
 namespace shelfwatch::search {
 
+// Item analyses in a row that may fail before a stoppable walk stops itself.
+inline constexpr int kDefaultBreakerFailures = 10;
+
 struct WalkContext {
     table::ResultTable& table;
     panel::MainPanel& panel;
@@ -27,6 +30,8 @@ struct WalkContext {
     FetchState& fetchState;
     std::filesystem::path dataDir;
     int detailWorkers = 1;  // 1..16; the settings' `detailWorkers` or --workers
+    // The breaker's threshold (0: no breaker); the settings' `breakerFailures`.
+    int breakerFailures = kDefaultBreakerFailures;
 };
 
 }  // namespace shelfwatch::search

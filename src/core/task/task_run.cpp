@@ -250,7 +250,8 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
     TaskPanel panel(context.panel, options.showMessages);
     search::WalkContext local{context.table,      panel,           context.fetcher,
                               context.cookies,    context.market,  context.clock,
-                              context.fetchState, context.dataDir, context.detailWorkers};
+                              context.fetchState, context.dataDir, context.detailWorkers,
+                              context.breakerFailures};
     table::ResultTable& table = context.table;
 
     result.folder = options.reportsRoot / pathFromGbk(stamp);

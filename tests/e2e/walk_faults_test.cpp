@@ -1,0 +1,253 @@
+// A marketplace that misbehaves under a walk: item pages that break in every
+// way the network allows, a marketplace that starts refusing the client part
+// way (the breaker), and the request limit on the real fetcher. The walks run
+// in this thread against the simulator, with short fetch time limits.
+#include "app/app.h"
+#include "panel/headless_panel.h"
+#include "search/detail_fetch.h"
+#include "search/fetch_state.h"
+#include "search/keyword_search.h"
+#include "search/list_page_query.h"
+#include "search/refresh_failed.h"
+#include "search/search_query.h"
+#include "search/walk_texts.h"
+#include "table/result_table.h"
+#include "text/gbk_text.h"
+
+#include "catalogue.h"
+#include "item_pages.h"
+#include "market_sim.h"
+#include "search_pages.h"
+#include "support/recorded_timing.h"
+#include "support/simulated_market.h"
+#include "support/watched_fetcher.h"
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace shelfwatch {
+namespace {
+
+using text::gbk;
+
+enum class Walk { Keyword, ListPage };
+
+const char* walkName(Walk walk) { return walk == Walk::Keyword ? "keyword search" : "list page"; }
+
+// Each fetch step gets this long; the "slow" fault answers well after it.
+constexpr long kStepMs = 400;
+
+app::AppOptions shortTimeouts(const testing::SimulatedMarket& market, item::DateTime now) {
+    app::AppOptions options = testing::appOptionsFor(market, now);
+    options.fetchOptions.timeoutMs = kStepMs;
+    options.fetchOptions.totalTimeoutMs = 4 * kStepMs;
+    return options;
+}
+
+class WalkFaultsTest : public ::testing::Test, protected testing::SimulatedMarket {
+  protected:
+    void SetUp() override { ASSERT_TRUE(started); }
+    void TearDown() override {
+        state.stopRequested = 1;
+        state.threads.joinAll();
+    }
+
+    // One result page of the walk, its details fetched in this thread.
+    void runWalk(Walk walk, int breakerFailures = search::kDefaultBreakerFailures) {
+        search::WalkContext ctx = binding.context();
+        ctx.breakerFailures = breakerFailures;
+        panel.setPageCountText("1");
+        if (walk == Walk::Keyword) {
+            panel.setKeyword(keyword);
+            search::runKeywordSearch(ctx, true);
+            state.threads.joinAll();
+        } else {
+            search::runListPageQuery(
+                ctx, "http://" + market.searchHost + sim::kListPagePrefix + "x.htm?q=" + search::percentEncode(keyword));
+        }
+    }
+    int refresh() {
+        search::WalkContext ctx = binding.context();
+        return search::refreshFailedItems(ctx);
+    }
+
+    // The items the first result page lists, in table order.
+    std::vector<const sim::CatalogueItem*> listed() const {
+        sim::SearchPageRequest request;
+        request.keyword = keyword;
+        request.sort = "default";
+        std::vector<const sim::CatalogueItem*> items = sim::searchResults(catalogue, request);
+        if (items.size() > static_cast<std::size_t>(sim::kSearchPageSize)) items.resize(sim::kSearchPageSize);
+        return items;
+    }
+    std::string pageTarget(const sim::CatalogueItem& item) const {
+        return std::string(sim::kItemPagePath) + "?id=" + std::to_string(item.id);
+    }
+    void expectSellers(int from, int to) const {
+        const auto items = listed();
+        for (int row = from; row < to; ++row)
+            EXPECT_EQ(table.cell(row, table::kSeller), items[static_cast<std::size_t>(row)]->seller) << row;
+    }
+
+    const std::string keyword = gbk("连衣裙");
+    bool started = start();
+    const sim::Catalogue& catalogue = sim::catalogueFor(server.seed());
+    app::App program{shortTimeouts(*this, catalogue.referenceNow())};
+    table::ResultTable& table = program.table();
+    search::FetchState& state = program.fetchState();
+    testing::WatchedFetcher fetcher{program.curl()};
+    panel::HeadlessPanel panel;
+    app::PanelBinding binding{program, panel, &fetcher};
+};
+
+// Every way an item page can break, one after another on every third row.
+std::vector<sim::Fault> brokenPages() {
+    std::vector<sim::Fault> faults(5);
+    faults[0].dropAfterBytes = 64;                // the connection drops mid-body
+    faults[1].status = 503;                       // a server error
+    faults[2].latencyMs = 3 * kStepMs;            // slower than the time limit
+    faults[3].status = 200;                       // garbage with a good status
+    faults[3].errorBody = std::string("\x01\xff<ti\0tle>\x80\x80", 12) + std::string(3000, '\x9c');
+    faults[4].redirectTo = "(self)";              // a redirect loop (filled in per item)
+    return faults;
+}
+
+TEST_F(WalkFaultsTest, BrokenItemPagesLeaveRowsToRefreshAndAreCounted) {
+    const auto items = listed();
+    ASSERT_GE(items.size(), 20u);
+    const std::vector<sim::Fault> kinds = brokenPages();
+    for (Walk walk : {Walk::Keyword, Walk::ListPage}) {
+        SCOPED_TRACE(walkName(walk));
+        server.clearFaults();
+        std::set<std::string> broken;  // page targets with a fault
+        for (std::size_t i = 1; i < items.size(); i += 3) {
+            sim::Fault fault = kinds[(i / 3) % kinds.size()];
+            const std::string target = pageTarget(*items[i]);
+            if (!fault.redirectTo.empty()) fault.redirectTo = target;
+            server.setFault(target, fault);
+            broken.insert(target);
+        }
+        runWalk(walk);
+
+        // Every listed row is there; exactly the broken ones lack their details.
+        ASSERT_EQ(table.rowCount(), static_cast<int>(items.size()));
+        int lost = 0;
+        for (int row = 0; row < table.rowCount(); ++row) {
+            const std::string& url = table.cell(row, table::kUrl);
+            const bool isBroken = std::any_of(broken.begin(), broken.end(), [&](const std::string& target) {
+                return url.size() >= target.size() && url.compare(url.size() - target.size(), target.size(), target) == 0;
+            });
+            EXPECT_EQ(url, sim::itemUrl(market.itemHost, items[static_cast<std::size_t>(row)]->id));
+            EXPECT_EQ(table.cell(row, table::kSeller).empty(), isBroken) << row;
+            lost += isBroken ? 1 : 0;
+        }
+        EXPECT_EQ(lost, static_cast<int>(broken.size()));
+        // Counted and shown beside the progress, but far apart: no breaker.
+        EXPECT_EQ(state.itemsLost, lost);
+        EXPECT_EQ(state.listPagesLost, 0);
+        EXPECT_FALSE(state.breakerTrip());
+        EXPECT_NE(panel.progress().find(gbk("商品 ") + std::to_string(lost)), std::string::npos)
+            << text::gbkToUtf8(panel.progress());
+        EXPECT_TRUE(panel.messages().empty());
+
+        // Once the marketplace behaves, the refresh fills what was lost.
+        server.clearFaults();
+        EXPECT_GE(refresh(), lost);
+        expectSellers(0, table.rowCount());
+    }
+}
+
+TEST_F(WalkFaultsTest, TheBreakerStopsAWalkTheMarketplaceRefuses) {
+    const auto items = listed();
+    ASSERT_GE(items.size(), 10u);
+    constexpr int kGood = 3;       // item pages answered before the refusal
+    constexpr int kThreshold = 3;  // failures in a row that stop the walk
+    struct Case {
+        Walk walk;
+        int status;         // of the deny page
+        int threshold;      // 0: no breaker
+        const char* cause;  // in the message
+    };
+    const std::vector<Case> cases = {
+        {Walk::Keyword, 503, kThreshold, "HTTP status 503"},
+        {Walk::Keyword, 200, kThreshold, "names no seller"},
+        {Walk::ListPage, 403, kThreshold, "HTTP status 403"},
+        {Walk::ListPage, 200, kThreshold, "names no seller"},
+        {Walk::ListPage, 503, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(walkName(c.walk)) + ", status " + std::to_string(c.status) + ", threshold " +
+                     std::to_string(c.threshold));
+        server.setRefusal({});
+        const std::size_t messagesBefore = panel.messages().size();
+        fetcher.clear();
+        // The marketplace refuses from the fourth item page on.
+        std::atomic<int> pagesAsked{0};
+        fetcher.setHook([&](const std::string& url) {
+            if (url.find(sim::kItemPagePath) != std::string::npos && ++pagesAsked == kGood + 1)
+                server.setRefusal({0, c.status});
+        });
+        runWalk(c.walk, c.threshold);
+        fetcher.setHook(nullptr);
+
+        // Every listed row is kept.
+        ASSERT_EQ(table.rowCount(), static_cast<int>(items.size()));
+        expectSellers(0, kGood);
+        if (c.threshold == 0) {
+            EXPECT_EQ(fetcher.count(sim::kItemPagePath), table.rowCount());
+            EXPECT_FALSE(state.breakerTrip());
+            EXPECT_EQ(panel.messages().size(), messagesBefore);
+            EXPECT_EQ(state.itemsLost, table.rowCount() - kGood);
+        } else {
+            // Stopped right after the threshold's failure, as the stop button does.
+            EXPECT_EQ(fetcher.count(sim::kItemPagePath), kGood + c.threshold);
+            for (int row = kGood; row < table.rowCount(); ++row)
+                EXPECT_EQ(table.cell(row, table::kSeller), "") << row;
+            EXPECT_EQ(table.cell(kGood + c.threshold, table::kTitle), "");
+            const auto trip = state.breakerTrip();
+            ASSERT_TRUE(trip);
+            const std::string lastUrl = table.cell(kGood + c.threshold - 1, table::kUrl);
+            EXPECT_EQ(trip->url, lastUrl);
+            EXPECT_EQ(trip->failures, c.threshold);
+            ASSERT_EQ(panel.messages().size(), messagesBefore + 1);
+            const std::string message = panel.messages().back();
+            EXPECT_EQ(message, search::breakerText(*trip));
+            EXPECT_NE(message.find(lastUrl), std::string::npos);
+            EXPECT_NE(message.find(c.cause), std::string::npos) << text::gbkToUtf8(message);
+            EXPECT_NE(message.find(gbk("连续") + std::to_string(c.threshold)), std::string::npos);
+            EXPECT_EQ(panel.status(), search::stoppedText());
+            EXPECT_EQ(panel.searchButtonCaption(), search::searchCaption());
+            EXPECT_EQ(state.itemsLost, c.threshold);
+        }
+
+        // Lifted, the refresh fills every row the refusal left.
+        server.setRefusal({});
+        refresh();
+        expectSellers(0, table.rowCount());
+    }
+}
+
+TEST_F(WalkFaultsTest, EveryRequestWaitsForItsHostsSlot) {
+    auto timing = std::make_shared<testing::RecordedTiming>();
+    app::AppOptions options = testing::appOptionsFor(*this, catalogue.referenceNow());
+    options.fetchOptions.rateLimiter = std::make_shared<net::RateLimiter>(4, timing);
+    app::App limited(std::move(options));
+    const std::string page = "http://" + server.host() + "/";
+    EXPECT_FALSE(limited.curl().fetchPage(page, "").empty());
+    EXPECT_FALSE(limited.curl().fetchPage(page, "").empty());
+    EXPECT_TRUE(limited.curl().download(page).succeeded());
+    // Another host name has slots of its own.
+    (void)limited.curl().fetchPage("http://localhost:" + std::to_string(server.port()) + "/", "");
+    EXPECT_EQ(timing->waits(), (std::vector<long long>{250, 500}));
+    EXPECT_GE(server.requests().size(), 3u);
+
+    // Without a limit given, the setting decides; here there is none.
+    EXPECT_EQ(program.curl().rateLimiter()->rate(), 0);
+}
+
+}  // namespace
+}  // namespace shelfwatch
