@@ -35,7 +35,7 @@ void installItemRoutes(MarketSim& sim) {
         return hosts;
     };
     auto entryOf = [&sim](const Request& request, const char* key) {
-        return catalogueFor(sim.seed(), simReferenceNow()).find(text::toInt64(request.param(key)));
+        return catalogueFor(sim.seed(), sim.referenceNow()).find(text::toInt64(request.param(key)));
     };
 
     sim.route(kItemPagePath, [hostsOf, entryOf](const Request& request) {
