@@ -106,7 +106,8 @@ void AnalysisWindow::useCurrentData() {
 void AnalysisWindow::addChangesTab(QWidget* changes) { m_tabs->addTab(changes, QStringLiteral("变化对比")); }
 
 void AnalysisWindow::importData() {
-    const QString file = dialogs::openFileName(this, QStringLiteral("导入数据"), QString(), QString());
+    const QString file = dialogs::openFileName(this, QStringLiteral("导入数据"), QString(),
+                                               QStringLiteral("Excel (*.xlsx *.xls)"));
     if (file.isEmpty()) return;
     const QString before = m_status->text();
     m_status->setText(fromGbk(analysingText()));

@@ -12,6 +12,7 @@
 
 #include <optional>
 
+class QInputDialog;
 class QWidget;
 
 namespace shelfwatch::gui::dialogs {
@@ -20,6 +21,10 @@ void showMessage(QWidget* parent, const QString& text);
 // nullopt when the user cancels.
 std::optional<QString> askText(QWidget* parent, const QString& prompt, const QString& initial);
 // The chosen file, or an empty text when the user cancels.
+// The input box askText shows, unshown and owned by the caller: its pre-filled
+// text is not selected and the cursor stands at its end, so typing completes a
+// pre-filled address instead of replacing it.
+QInputDialog* createTextInputDialog(QWidget* parent, const QString& prompt, const QString& initial);
 QString saveFileName(QWidget* parent, const QString& caption, const QString& directory,
                      const QString& filter);
 QString openFileName(QWidget* parent, const QString& caption, const QString& directory,
@@ -36,6 +41,7 @@ void setNextInput(std::optional<QString> answer);  // nullopt answers Cancel
 void setNextFileName(const QString& fileName);     // "" answers Cancel
 QStringList shownMessages();                       // in order, since the last reset
 QStringList shownPrompts();
+QStringList shownFileFilters();  // the filters of the file dialogs asked, in order
 void resetScript();
 
 }  // namespace shelfwatch::gui::dialogs

@@ -12,9 +12,11 @@
 #include <QApplication>
 #include <QTest>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace shelfwatch::testing {
 
@@ -23,16 +25,19 @@ class OfflineFetcher final : public net::Fetcher {
     std::string fetchPage(std::string_view, std::string_view) override { return {}; }
 };
 
-inline app::AppOptions offlineOptions() {
+inline app::AppOptions offlineOptions(std::filesystem::path dataDir = {}) {
     app::AppOptions options;
+    options.dataDir = std::move(dataDir);
     options.market = config::MarketConfig{};
     options.clock = std::make_unique<item::FixedClock>(item::fromCivil(2014, 7, 25, 15, 30, 20));
     return options;
 }
 
 struct GuiHarness {
-    explicit GuiHarness(gui::MainWindow::Options options = {})
-        : window(table, options),
+    // Without a data directory nothing is read from or written to configs.ini.
+    explicit GuiHarness(gui::MainWindow::Options options = {}, std::filesystem::path dataDir = {})
+        : program(offlineOptions(std::move(dataDir))),
+          window(table, options),
           panel(window),
           binding(program, panel, &fetcher),
           context{binding.context(), window, panel} {
@@ -41,7 +46,7 @@ struct GuiHarness {
     ~GuiHarness() { panel.shutDown(); }
 
     OfflineFetcher fetcher;
-    app::App program{offlineOptions()};
+    app::App program;
     table::ResultTable& table = program.table();
     search::FetchState& fetchState = program.fetchState();
     net::CookieJar& cookies = program.cookies();

@@ -59,6 +59,11 @@ void openNotice(GuiContext& ctx, const std::string& mode, const std::string& ref
                 const std::string& version);
 void onNoticeTimer(GuiContext& ctx);
 
+// window_layout.cpp: the window's geometry and column widths from the last run
+// (before the first show), and saved again as the window closes.
+void restoreWindowLayout(GuiContext& ctx);
+void onMainWindowClosing(GuiContext& ctx);
+
 // task_run.cpp: the unattended run of every saved task, started by the "task"
 // argument with the window hidden. Returns the process exit code.
 int runTaskMode(GuiContext& ctx);
