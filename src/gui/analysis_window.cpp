@@ -13,7 +13,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeySequence>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -61,6 +63,12 @@ AnalysisWindow::AnalysisWindow(const table::ResultTable& table, const item::Cloc
     m_tabs->addTab(reportTab, QStringLiteral("下架时间分析"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
+
+    // The page keeps the keys it is given, Esc included, so the dialog's own
+    // Esc handling never sees it while the report has the keyboard.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QDialog::reject);
 
     connect(m_currentButton, &QPushButton::clicked, this, &AnalysisWindow::useCurrentData);
     connect(m_importButton, &QPushButton::clicked, this, &AnalysisWindow::importData);
