@@ -44,6 +44,8 @@ const ParseCase kParseCases[] = {
     {"negative port", {"--port", "-1"}, false, {}},
     {"port too large", {"--port", "65536"}, false, {}},
     {"seed with letters", {"--seed", "12x"}, false, {}},
+    {"latency with a blank in front", {"--latency", " 5"}, false, {}},
+    {"seed beyond 64 bits", {"--seed", "99999999999999999999999"}, false, {}},
     {"unknown option", {"--now", "2014-07-31 08:00:00"}, false, {}},
 };
 

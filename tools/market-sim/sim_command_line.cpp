@@ -7,7 +7,7 @@ namespace shelfwatch::sim {
 namespace {
 
 bool readNumber(const std::string& text, long long& value) {
-    if (text.empty() || text.front() == '-' || text.front() == '+') return false;
+    if (text.empty() || text.front() < '0' || text.front() > '9') return false;
     char* end = nullptr;
     errno = 0;
     value = std::strtoll(text.c_str(), &end, 10);
