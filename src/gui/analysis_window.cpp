@@ -13,7 +13,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeySequence>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -62,6 +64,12 @@ AnalysisWindow::AnalysisWindow(const table::ResultTable& table, const item::Cloc
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
 
+    // The page keeps the keys it is given, Esc included, so the dialog's own
+    // Esc handling never sees it while the report has the keyboard.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QDialog::reject);
+
     connect(m_currentButton, &QPushButton::clicked, this, &AnalysisWindow::useCurrentData);
     connect(m_importButton, &QPushButton::clicked, this, &AnalysisWindow::importData);
     connect(m_view, &QWebEngineView::loadFinished, this, [this](bool ok) {
@@ -106,7 +114,8 @@ void AnalysisWindow::useCurrentData() {
 void AnalysisWindow::addChangesTab(QWidget* changes) { m_tabs->addTab(changes, QStringLiteral("变化对比")); }
 
 void AnalysisWindow::importData() {
-    const QString file = dialogs::openFileName(this, QStringLiteral("导入数据"), QString(), QString());
+    const QString file = dialogs::openFileName(this, QStringLiteral("导入数据"), QString(),
+                                               QStringLiteral("Excel (*.xlsx *.xls)"));
     if (file.isEmpty()) return;
     const QString before = m_status->text();
     m_status->setText(fromGbk(analysingText()));

@@ -2,7 +2,8 @@
 // two buttons that fill it, "使用当前数据" from the result table and "导入数据"
 // from a workbook file. Each click runs its own statistics and hands the page a
 // complete report through its script functions asd (chart series) and nr1 (table).
-// Window thread only.
+// The charts follow the window's size; Esc closes it, also while the page has
+// the keyboard. Window thread only.
 #pragma once
 
 #include "item/listing_time.h"

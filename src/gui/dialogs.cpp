@@ -3,10 +3,12 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 namespace shelfwatch::gui::dialogs {
@@ -25,6 +27,7 @@ struct Script {
     QStringList messages;
     QStringList prompts;
     QStringList windows;
+    QStringList filters;
 };
 
 Script& script() {
@@ -35,18 +38,44 @@ Script& script() {
 QString messageTitle() { return QStringLiteral("信息："); }
 
 // nullopt: not scripted, show the real dialog.
-std::optional<QString> scriptedFileName(const QString& caption) {
+std::optional<QString> scriptedFileName(const QString& caption, const QString& filter) {
     Script& s = script();
     std::lock_guard lock(s.mutex);
     if (!s.scripted && !s.headless) return std::nullopt;
     s.prompts.append(caption);
+    s.filters.append(filter);
     if (s.fileNames.empty()) return QString();
     QString name = s.fileNames.front();
     s.fileNames.pop_front();
     return name;
 }
 
+// The toolkit's input box selects its whole text each time it is shown; this
+// one leaves the cursor after the pre-filled text instead.
+class TextInputDialog final : public QInputDialog {
+  public:
+    using QInputDialog::QInputDialog;
+
+    void setVisible(bool visible) override {
+        QInputDialog::setVisible(visible);
+        if (!visible) return;
+        if (auto* edit = findChild<QLineEdit*>()) {
+            edit->deselect();
+            edit->end(false);
+        }
+    }
+};
+
 }  // namespace
+
+QInputDialog* createTextInputDialog(QWidget* parent, const QString& prompt, const QString& initial) {
+    auto* dialog = new TextInputDialog(parent);
+    dialog->setWindowTitle(messageTitle());
+    dialog->setLabelText(prompt);
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setTextValue(initial);
+    return dialog;
+}
 
 void showMessage(QWidget* parent, const QString& text) {
     Script& s = script();
@@ -81,24 +110,20 @@ std::optional<QString> askText(QWidget* parent, const QString& prompt, const QSt
             return answer.text;
         }
     }
-    QInputDialog dialog(parent);
-    dialog.setWindowTitle(messageTitle());
-    dialog.setLabelText(prompt);
-    dialog.setTextValue(initial);
-    dialog.setInputMode(QInputDialog::TextInput);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return dialog.textValue();
+    std::unique_ptr<QInputDialog> dialog(createTextInputDialog(parent, prompt, initial));
+    if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+    return dialog->textValue();
 }
 
 QString saveFileName(QWidget* parent, const QString& caption, const QString& directory,
                      const QString& filter) {
-    if (std::optional<QString> name = scriptedFileName(caption)) return *name;
+    if (std::optional<QString> name = scriptedFileName(caption, filter)) return *name;
     return QFileDialog::getSaveFileName(parent, caption, directory, filter);
 }
 
 QString openFileName(QWidget* parent, const QString& caption, const QString& directory,
                      const QString& filter) {
-    if (std::optional<QString> name = scriptedFileName(caption)) return *name;
+    if (std::optional<QString> name = scriptedFileName(caption, filter)) return *name;
     return QFileDialog::getOpenFileName(parent, caption, directory, filter);
 }
 
@@ -159,6 +184,11 @@ QStringList shownWindows() {
     return script().windows;
 }
 
+QStringList shownFileFilters() {
+    std::lock_guard lock(script().mutex);
+    return script().filters;
+}
+
 void resetScript() {
     Script& s = script();
     std::lock_guard lock(s.mutex);
@@ -167,6 +197,7 @@ void resetScript() {
     s.messages.clear();
     s.prompts.clear();
     s.windows.clear();
+    s.filters.clear();
 }
 
 }  // namespace shelfwatch::gui::dialogs

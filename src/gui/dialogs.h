@@ -13,6 +13,7 @@
 #include <optional>
 
 class QDialog;
+class QInputDialog;
 class QWidget;
 
 namespace shelfwatch::gui::dialogs {
@@ -21,6 +22,10 @@ void showMessage(QWidget* parent, const QString& text);
 // nullopt when the user cancels.
 std::optional<QString> askText(QWidget* parent, const QString& prompt, const QString& initial);
 // The chosen file, or an empty text when the user cancels.
+// The input box askText shows, unshown and owned by the caller: its pre-filled
+// text is not selected and the cursor stands at its end, so typing completes a
+// pre-filled address instead of replacing it.
+QInputDialog* createTextInputDialog(QWidget* parent, const QString& prompt, const QString& initial);
 QString saveFileName(QWidget* parent, const QString& caption, const QString& directory,
                      const QString& filter);
 QString openFileName(QWidget* parent, const QString& caption, const QString& directory,
@@ -42,6 +47,7 @@ void setNextFileName(const QString& fileName);     // "" answers Cancel
 QStringList shownMessages();                       // in order, since the last reset
 QStringList shownPrompts();
 QStringList shownWindows();  // object names given to runModal
+QStringList shownFileFilters();  // the filters of the file dialogs asked, in order
 void resetScript();
 
 }  // namespace shelfwatch::gui::dialogs

@@ -10,13 +10,22 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 int main(int argc, char** argv) {
     using namespace shelfwatch;
+    // Answered before any toolkit start, so they work without a display.
+    if (const std::optional<std::string> information = gui::informationRequest(argc, argv)) {
+        std::fputs(information->c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     const bool headless = gui::prepareProcessEnvironment(argc, argv);
     QApplication qtApp(argc, argv);
+    gui::installToolkitTranslations();
 
     const gui::StartArguments start = gui::readStartArguments();
     app::AppOptions appOptions;

@@ -6,21 +6,31 @@
 #include "gui/result_table_model.h"
 #include "text/gbk_text.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
+#include <QToolTip>
 #include <QWebEngineView>
+
+#include <utility>
+#include <vector>
 
 namespace shelfwatch::gui {
 namespace {
@@ -48,6 +58,37 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, 
     button->setAutoDefault(false);
     return button;
 }
+
+// Shows a cell's whole text as a tooltip when the view cuts it (elides it);
+// otherwise the model's own tooltip, if any, as usual.
+class CutTextTipDelegate final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event && event->type() == QEvent::ToolTip && index.isValid()) {
+            QStyleOptionViewItem item = option;
+            initStyleOption(&item, index);
+            if (isCut(item)) {
+                QToolTip::showText(event->globalPos(), item.text, view ? view->viewport() : nullptr, option.rect);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+  private:
+    // The same room the style gives the text when it draws (and elides) it.
+    static bool isCut(const QStyleOptionViewItem& item) {
+        if (item.text.isEmpty()) return false;
+        const QWidget* widget = item.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        return item.fontMetrics.horizontalAdvance(item.text) > textRect.width() - 2 * margin;
+    }
+};
 
 // Label text baselines sit this far below the designed label tops, as in the
 // original dialog units, so labels line up with the edit boxes beside them.
@@ -77,6 +118,7 @@ MainWindow::MainWindow(table::ResultTable& table, Options options, QWidget* pare
     m_noticeTimer = new QTimer(this);
     m_noticeTimer->setObjectName(QStringLiteral("noticeTimer"));
 
+    setMinimumSize(kMinimumClientWidth, kMinimumClientHeight);
     move(kDesignedLeft, kDesignedTop);
     resize(kDesignedClientWidth, kDesignedClientHeight);
     relayout(kDesignedClientWidth, kDesignedClientHeight);
@@ -88,6 +130,7 @@ void MainWindow::buildTable() {
     m_model = new ResultTableModel(m_table, this);
     m_tableView = place(new QTableView(this), "resultTableView", 0, 0, 568, 568);
     m_tableView->setModel(m_model);
+    m_tableView->setItemDelegate(new CutTextTipDelegate(m_tableView));
     m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -321,11 +364,46 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
-    if (event->isAccepted()) emit closed();
+    if (!event->isAccepted()) return;
+    // Still on screen here: the layout the user leaves is the one kept.
+    if (m_context && isVisible()) handlers::onMainWindowClosing(*m_context);
+    emit closed();
+}
+
+void MainWindow::applyLayout(const config::MainWindowLayout& layout) {
+    if (layout.columnWidths && static_cast<int>(layout.columnWidths->size()) == table::kColumnCount) {
+        for (int c = 0; c < table::kColumnCount; ++c) {
+            m_tableView->setColumnWidth(c, layout.columnWidths->at(static_cast<std::size_t>(c)));
+        }
+    }
+    if (layout.geometry) {
+        QRect rect(layout.geometry->x, layout.geometry->y, layout.geometry->width, layout.geometry->height);
+        rect.setSize(rect.size().expandedTo(minimumSize()));
+        // A screen unplugged since: keep the size, come back where designed.
+        bool shown = false;
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            if (screen->availableGeometry().intersects(rect)) shown = true;
+        }
+        if (!shown) rect.moveTopLeft(QPoint(kDesignedLeft, kDesignedTop));
+        setGeometry(rect);
+    }
+    if (layout.maximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+config::MainWindowLayout MainWindow::currentLayout() const {
+    config::MainWindowLayout layout;
+    const bool maximized = isMaximized() || isFullScreen();
+    const QRect rect = maximized ? normalGeometry() : geometry();
+    if (rect.isValid()) layout.geometry = config::WindowGeometry{rect.x(), rect.y(), rect.width(), rect.height()};
+    layout.maximized = maximized;
+    std::vector<int> widths;
+    for (int c = 0; c < table::kColumnCount; ++c) widths.push_back(m_tableView->columnWidth(c));
+    layout.columnWidths = std::move(widths);
+    return layout;
 }
 
 void MainWindow::relayout(int width, int height) {
-    // Integer arithmetic with no minimum: a tiny window gives empty controls.
+    // The window's minimum size keeps every panel control whole.
     const int panelLeft = width - m_panel->width() - kPanelRightMargin;
     const QRect panelRect(panelLeft, m_panel->y(), m_panel->width(), height);
     if (m_panel->geometry() != panelRect) m_panel->setGeometry(panelRect);

@@ -3,11 +3,14 @@
 // labels, the notice browser), the collection progress box and the table's
 // right-click menu. Controls sit at their designed pixel positions; the resize
 // handler keeps the panel on the right edge and lets the table and the notice
-// browser follow the window. Every control event runs one handler of
+// browser follow the window, which never gets smaller than the panel needs.
+// Its geometry and column widths are remembered between runs (applyLayout,
+// currentLayout); a table cell whose text is cut shows it whole as a tooltip. Every control event runs one handler of
 // gui/handlers once a GuiContext is attached. Window thread only.
 #pragma once
 
 #include "config/publisher_notice.h"
+#include "config/window_layout.h"
 #include "panel/main_panel.h"
 #include "table/result_table.h"
 
@@ -92,6 +95,15 @@ class MainWindow final : public QWidget {
     static constexpr int kDesignedTop = 50;
     static constexpr int kDesignedClientWidth = 774;
     static constexpr int kDesignedClientHeight = 605;
+    // Below this the panel's buttons, status and progress lines would be cut
+    // off at the bottom, or the table squeezed to nothing.
+    static constexpr int kMinimumClientWidth = 400;
+    static constexpr int kMinimumClientHeight = 340;
+
+    // The remembered layout: absent values keep the designed ones. A position
+    // that no screen shows any more falls back to the designed one.
+    void applyLayout(const config::MainWindowLayout& layout);
+    config::MainWindowLayout currentLayout() const;
 
   signals:
     // The user closed the window: the program ends, whatever else is open.

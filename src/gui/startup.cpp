@@ -9,7 +9,9 @@
 #include "text/gbk_text.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +57,35 @@ std::optional<item::DateTime> takeNowOption(std::vector<std::string>& args) {
     return now;
 }
 
+const char kUsage[] =
+    "Finds when Taobao and Tmall listings start and end, in a window.\n"
+    "Usage: shelfwatch [OPTIONS] [task]\n"
+    "\n"
+    "Options:\n"
+    "  -h,--help                   print this help and exit\n"
+    "  --version                   print the version and exit\n"
+    "  --data-dir DIR              the folder of market.ini and the settings (default: beside the program "
+    "when writable, else the per-user data folder)\n"
+    "  --now \"YYYY-MM-DD HH:MM:SS\" take this China time as now instead of the clock\n"
+    "\n"
+    "Arguments:\n"
+    "  task                        run every saved task once with the window hidden, then end (for a "
+    "scheduler; needs no display)\n"
+    "\n"
+    "shelfwatch-cli offers the same walks from a terminal: shelfwatch-cli --help.\n";
+
 }  // namespace
+
+std::optional<std::string> informationRequest(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i] ? argv[i] : "";
+        if (arg == "--help" || arg == "-h") return std::string(kUsage);
+        if (arg == "--version") return std::string("shelfwatch " SHELFWATCH_VERSION "\n");
+        // The value of an option of ours is never taken for a request.
+        if ((arg == "--data-dir" || arg == "--now") && i + 1 < argc) ++i;
+    }
+    return std::nullopt;
+}
 
 bool prepareProcessEnvironment(int argc, char** argv) {
     // The web engine refuses to start as root with its sandbox on, and its GPU
@@ -115,6 +145,19 @@ StartDecision decideStart(const std::vector<std::string>& args) {
     return decision;
 }
 
+bool installToolkitTranslations() {
+    // Lives as long as the application: the translator must outlive every widget.
+    auto* translator = new QTranslator(qApp);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    // The program speaks Chinese whatever the system's language is.
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
+}
+
 void applySkin(const std::filesystem::path& programDir) {
     // The skinning library exists only as a Windows DLL; without it (always,
     // elsewhere) the toolkit's look is kept.
@@ -137,6 +180,7 @@ int runMainWindow(GuiContext& ctx, const StartDecision& decision) {
         static const std::string kUnknown = text::gbk("未知的启动参数：");
         ctx.panel.showMessage(kUnknown + *decision.unknownArgument);
     }
+    handlers::restoreWindowLayout(ctx);
     window.show();
     applySkin(config::programDir());
     handlers::openNotice(ctx, "start", "", SHELFWATCH_VERSION);

@@ -15,6 +15,11 @@ namespace shelfwatch::gui {
 
 struct GuiContext;
 
+// "--help"/"-h" or "--version" anywhere among the arguments: the text to print
+// on standard output before anything else starts (no window, no display
+// needed); nullopt for a normal start.
+std::optional<std::string> informationRequest(int argc, char** argv);
+
 // Before QApplication exists. Returns true when the program runs headless: task
 // mode where no display is available (the offscreen platform is chosen then).
 bool prepareProcessEnvironment(int argc, char** argv);
@@ -35,6 +40,11 @@ struct StartDecision {
 };
 // Only the first argument counts: exactly "task" runs task mode.
 StartDecision decideStart(const std::vector<std::string>& args);
+
+// Qt's own Chinese texts for the standard dialogs and buttons (打开, 保存, 取消),
+// from the toolkit's translations folder; without them the English texts stay.
+// After QApplication exists. True when they were found.
+bool installToolkitTranslations();
 
 // The optional skin: applied when the skin library is installed beside the
 // program, otherwise the toolkit's own look stays.

@@ -5,6 +5,7 @@
 
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QVBoxLayout>
 
 namespace shelfwatch::gui {
 
@@ -20,11 +21,13 @@ QPointer<TextWindow>& openWindow() {
 TextWindow::TextWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
     setObjectName("textWindow");
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QString());
+    setWindowTitle(title());
     m_edit = new QPlainTextEdit(this);
     m_edit->setObjectName("reportPlainTextEdit");
-    m_edit->setGeometry(0, 0, kEditWidth, kEditHeight);
     m_edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_edit);
     // The designed client area is what the edit box covers; the frame adds the rest.
     resize(kEditWidth, kEditHeight);
     move(kDesignedLeft, kDesignedTop);

@@ -1,9 +1,11 @@
-// The single item query's text window: a small window with an empty title that
-// holds one multi-line edit box with the query's report. There is at most one;
+// The single item query's text window: a small window titled "商品信息" that
+// holds one multi-line edit box with the query's report; the box fills the
+// window at any size. There is at most one;
 // opening a new one closes the previous window first. Non-modal, owned by the
 // main window so it goes when the program does. Window thread only.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 #include <string>
@@ -16,13 +18,16 @@ class TextWindow final : public QWidget {
     Q_OBJECT
 
   public:
-    // Designed outer size and position; the edit box fills the client area.
+    // Designed outer size and position; the edit box fills the client area,
+    // which opens at the designed edit box size.
     static constexpr int kDesignedLeft = 50;
     static constexpr int kDesignedTop = 50;
     static constexpr int kDesignedWidth = 380;
     static constexpr int kDesignedHeight = 250;
     static constexpr int kEditWidth = 373;
     static constexpr int kEditHeight = 218;
+
+    static QString title() { return QStringLiteral("商品信息"); }
 
     explicit TextWindow(QWidget* owner);
 

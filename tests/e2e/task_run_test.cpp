@@ -298,12 +298,12 @@ class TaskHistoryTest : public TaskRunTest {
         sim::installItemRoutes(market.server, [this](std::int64_t id) -> const sim::CatalogueItem* {
             const auto found = changed.find(id);
             if (found != changed.end()) return &found->second;
-            return sim::catalogueFor(market.server.seed(), sim::simReferenceNow()).find(id);
+            return sim::catalogueFor(market.server.seed(), market.server.referenceNow()).find(id);
         });
     }
 
     sim::CatalogueItem catalogueItem(std::int64_t id) const {
-        return *sim::catalogueFor(market.server.seed(), sim::simReferenceNow()).find(id);
+        return *sim::catalogueFor(market.server.seed(), market.server.referenceNow()).find(id);
     }
 
     std::vector<history::RunInfo> recordedRuns() const {

@@ -166,6 +166,44 @@ class AnalysisWindowTest : public QObject {
         window.reject();
         QCOMPARE(window.view()->url().toString(), QStringLiteral("about:blank"));
     }
+
+    void importOffersWorkbooksOnly() {
+        testing::GuiHarness h;
+        gui::AnalysisWindow window(h.table, h.clock);
+        gui::dialogs::setNextFileName(QString());
+        window.importData();
+        QCOMPARE(gui::dialogs::shownFileFilters(), QStringList{QStringLiteral("Excel (*.xlsx *.xls)")});
+        QVERIFY(gui::dialogs::shownMessages().isEmpty());
+    }
+
+    // The charts follow the window's width, and Esc closes the window also
+    // while the page has the keyboard.
+    void chartsReflowAndEscCloses() {
+        if (!fs::exists(gui::AnalysisWindow::pagePath())) QSKIP("report page not deployed");
+        testing::GuiHarness h;
+        fill(h.table);
+        gui::AnalysisWindow window(h.table, h.clock);
+        window.resize(1000, 760);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(window.pageLoaded(), 20000);
+        window.useCurrentData();
+        const QString chartWidth = QStringLiteral(
+            "(function () { var c = window.echarts && echarts.getInstanceByDom(document.getElementById('lines'));"
+            "  return c ? String(c.getWidth()) : 'none'; })()");
+        QTRY_VERIFY_WITH_TIMEOUT(evaluate(window.view(), chartWidth).toString() != QStringLiteral("none"), 10000);
+        if (evaluate(window.view(), chartWidth).toString() == QStringLiteral("none")) QSKIP("no chart library");
+        const int wide = evaluate(window.view(), chartWidth).toString().toInt();
+        QVERIFY(wide > 0);
+        window.resize(700, 760);
+        QTRY_VERIFY_WITH_TIMEOUT(evaluate(window.view(), chartWidth).toString().toInt() <= wide - 250, 10000);
+
+        window.view()->setFocus();
+        QWidget* keyboard = window.view()->focusProxy() ? window.view()->focusProxy() : window.view();
+        QTest::keyClick(keyboard, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 5000);
+        QCOMPARE(window.result(), int(QDialog::Rejected));
+    }
 };
 
 SHELFWATCH_GUI_TEST_MAIN(AnalysisWindowTest)

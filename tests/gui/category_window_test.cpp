@@ -467,7 +467,7 @@ class CategoryWindowTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(recorder.currentQuery().has_value(), kTimeoutMs);
         const auto query = recorder.currentQuery();
         QCOMPARE(query->kind, std::string(history::kKindCategory));
-        QCOMPARE(query->subject, category::historySubject(std::stoi(dress), request.keyword));
+        QCOMPARE(query->subject, history::categorySubject(dress, request.keyword));
         QVERIFY(query->run.has_value());
         QCOMPARE(query->run->rows, static_cast<std::int64_t>(expectedRows));
         QCOMPARE(query->run->pages, 3);

@@ -26,29 +26,35 @@ class OfflineFetcher final : public net::Fetcher {
     std::string fetchPage(std::string_view, std::string_view) override { return {}; }
 };
 
-inline app::AppOptions offlineOptions(const std::filesystem::path& dataDir = {},
-                                      config::MarketConfig market = {}) {
+inline app::AppOptions offlineOptions(std::filesystem::path dataDir = {}, config::MarketConfig market = {}) {
     app::AppOptions options;
-    options.dataDir = dataDir;
+    options.dataDir = std::move(dataDir);
     options.market = std::move(market);
     options.clock = std::make_unique<item::FixedClock>(item::fromCivil(2014, 7, 25, 15, 30, 20));
     return options;
 }
 
 struct GuiHarness {
-    explicit GuiHarness(gui::MainWindow::Options options = {}, config::MarketConfig market = {})
-        : program(offlineOptions(dataDir.path().toStdU16String(), std::move(market))),
+    // Settings the program writes (configs.ini) go into `dataDir`, or into a
+    // temporary folder of the harness's own when none is given, never into the
+    // working folder.
+    explicit GuiHarness(gui::MainWindow::Options options = {}, std::filesystem::path dataDir = {},
+                        config::MarketConfig market = {})
+        : program(offlineOptions(dataDir.empty() ? std::filesystem::path(ownDataDir.path().toStdU16String())
+                                                 : std::move(dataDir),
+                                 std::move(market))),
           window(table, options),
           panel(window),
           binding(program, panel, &fetcher),
           context{binding.context(), window, panel} {
         window.attach(&context);
     }
+    GuiHarness(gui::MainWindow::Options options, config::MarketConfig market)
+        : GuiHarness(std::move(options), {}, std::move(market)) {}
     ~GuiHarness() { panel.shutDown(); }
 
     OfflineFetcher fetcher;
-    // Settings the program writes (configs.ini) go here, not into the working folder.
-    QTemporaryDir dataDir;
+    QTemporaryDir ownDataDir;
     app::App program;
     table::ResultTable& table = program.table();
     search::FetchState& fetchState = program.fetchState();

@@ -1,5 +1,7 @@
 // The main window as designed: controls, texts, positions, the table columns,
 // the resize rule and the table's right-click menu.
+#include "config/window_layout.h"
+#include "gui/handlers/handlers.h"
 #include "gui/result_table_model.h"
 #include "text/gbk_text.h"
 
@@ -17,8 +19,11 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 
+#include <filesystem>
 #include <memory>
 
 using shelfwatch::gui::MainWindow;
@@ -193,7 +198,7 @@ class MainWindowTest : public QObject {
         QTest::newRow("designed") << QSize(774, 605);
         QTest::newRow("wide") << QSize(1280, 800);
         QTest::newRow("narrow") << QSize(400, 450);
-        QTest::newRow("small") << QSize(300, 350);
+        QTest::newRow("smallest") << QSize(MainWindow::kMinimumClientWidth, MainWindow::kMinimumClientHeight);
     }
 
     void resizeRule() {
@@ -212,6 +217,104 @@ class MainWindowTest : public QObject {
         QCOMPARE(table.width(), w - 194);
         QCOMPARE(table.height(), h - 1);
         QCOMPARE(window().noticeBrowser()->geometry(), QRect(1, 340, 188, h - 340));
+    }
+
+    // Smaller than the panel needs, the window stops at its minimum and every
+    // button, the status and the progress line stay whole inside it.
+    void minimumSizeKeepsThePanelWhole() {
+        window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window()));
+        window().resize(300, 200);
+        QCOMPARE(window().size(), QSize(MainWindow::kMinimumClientWidth, MainWindow::kMinimumClientHeight));
+        const QRect inside = window().rect();
+        const QList<QWidget*> controls = window().controlPanel()->findChildren<QWidget*>();
+        int checked = 0;
+        for (QWidget* control : controls) {
+            if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLabel*>(control)) continue;
+            if (control->parentWidget() != window().controlPanel()) continue;
+            const QRect at(control->mapTo(&window(), QPoint(0, 0)), control->size());
+            QVERIFY2(inside.contains(at), qPrintable(control->objectName()));
+            ++checked;
+        }
+        QCOMPARE(checked, 19);  // 7 labels, 11 push buttons and the check box
+        QVERIFY(window().tableView()->width() > 100);
+    }
+
+    // A cut cell shows its whole text as a tooltip; a cell that fits shows none.
+    void cutCellShowsItsTextAsTooltip() {
+        shelfwatch::table::ItemRecord record;
+        record.seq = "0";
+        record.url = "http://item.example.com/item.htm?id=520000000001&spm=a230r.1.14.1.abcdef&ns=1";
+        m_harness->table.appendRecord(record);
+        window().tableModel()->applyChanges();
+        window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window()));
+        QTableView* view = window().tableView();
+
+        auto tipAt = [view](int column) {
+            QToolTip::hideText();
+            const QModelIndex index = view->model()->index(0, column);
+            const QRect cell = view->visualRect(index);
+            QHelpEvent help(QEvent::ToolTip, cell.center(), view->viewport()->mapToGlobal(cell.center()));
+            QCoreApplication::sendEvent(view->viewport(), &help);
+            // Accepted when a tooltip is shown; hiding one takes a while.
+            return help.isAccepted() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(tipAt(shelfwatch::table::kUrl), QString::fromStdString(record.url));
+        QCOMPARE(tipAt(shelfwatch::table::kSeq), QString());
+        // Widened until it fits, the same cell shows none.
+        view->setColumnWidth(shelfwatch::table::kUrl, 1000);
+        QCOMPARE(tipAt(shelfwatch::table::kUrl), QString());
+        QToolTip::hideText();
+    }
+
+    // Geometry and column widths live in configs.ini between runs; the first
+    // run (nothing saved) keeps the design.
+    void layoutIsRememberedBetweenRuns() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::filesystem::path dataDir = dir.path().toStdString();
+        const QRect moved(70, 40, 900, 560);
+        {
+            GuiHarness first({}, dataDir);
+            shelfwatch::gui::handlers::restoreWindowLayout(first.context);
+            QCOMPARE(first.window.size(), QSize(774, 605));
+            QCOMPARE(first.window.tableView()->columnWidth(1), 150);
+            first.window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&first.window));
+            first.window.setGeometry(moved);
+            first.window.tableView()->setColumnWidth(1, 260);
+            first.window.tableView()->setColumnWidth(11, 95);
+            first.window.close();
+        }
+        const auto saved = shelfwatch::config::readMainWindowLayout(dataDir, 12);
+        QVERIFY(saved.geometry.has_value());
+        QCOMPARE(QRect(saved.geometry->x, saved.geometry->y, saved.geometry->width, saved.geometry->height), moved);
+        QVERIFY(!saved.maximized);
+        QVERIFY(saved.columnWidths.has_value());
+        QCOMPARE(saved.columnWidths->at(1), 260);
+        QCOMPARE(saved.columnWidths->at(11), 95);
+        QCOMPARE(saved.columnWidths->at(4), 135);
+
+        GuiHarness second({}, dataDir);
+        shelfwatch::gui::handlers::restoreWindowLayout(second.context);
+        second.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&second.window));
+        QCOMPARE(second.window.geometry(), moved);
+        QCOMPARE(second.window.tableView()->columnWidth(1), 260);
+        QCOMPARE(second.window.tableView()->columnWidth(11), 95);
+        QCOMPARE(second.window.tableView()->columnWidth(0), 40);
+        second.window.close();
+    }
+
+    // A position no screen shows any more, and a size below the minimum, do
+    // not leave the window out of reach.
+    void rememberedLayoutOffScreenComesBack() {
+        shelfwatch::config::MainWindowLayout layout;
+        layout.geometry = shelfwatch::config::WindowGeometry{-50000, -50000, 120, 90};
+        window().applyLayout(layout);
+        QCOMPARE(window().pos(), QPoint(MainWindow::kDesignedLeft, MainWindow::kDesignedTop));
+        QCOMPARE(window().size(), QSize(MainWindow::kMinimumClientWidth, MainWindow::kMinimumClientHeight));
     }
 
     void rightClickMenu_data() {

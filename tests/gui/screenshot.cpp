@@ -1,27 +1,76 @@
 // Renders the main window with a few hundred rows of typical results into a PNG
-// (docs/main-window.png), so its look can be reviewed without running a query.
-// Usage: gui_screenshot OUTPUT.png   (under xvfb-run or QT_QPA_PLATFORM=offscreen)
+// (docs/main-window.png), so its look can be reviewed without running a query;
+// or, given a data folder whose market.ini points at a running simulator, the
+// window after a real one-page keyword search on the program's own clock.
+// Usage: gui_screenshot OUTPUT.png [--search KEYWORD --data-dir DIR]
+//        (under xvfb-run or QT_QPA_PLATFORM=offscreen)
+#include "app/app.h"
+#include "gui/gui_context.h"
 #include "gui/main_window.h"
+#include "gui/qt_main_panel.h"
 #include "gui/result_table_model.h"
 #include "gui/startup.h"
+#include "search/walk_texts.h"
 #include "table/result_table.h"
 #include "text/gbk_text.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <utility>
+
+namespace {
+
+// A one-page keyword search as the user runs it, shown in a window wide enough
+// for the minutes-left column.
+int searchShot(const char* output, const QString& keyword, const std::filesystem::path& dataDir) {
+    using namespace shelfwatch;
+    app::AppOptions options;
+    options.dataDir = dataDir;
+    app::App program(std::move(options));
+    gui::MainWindow window(program.table());
+    gui::QtMainPanel panel(window);
+    app::PanelBinding binding(program, panel);
+    gui::GuiContext context{binding.context(), window, panel};
+    window.attach(&context);
+    window.resize(1100, 640);
+    window.show();
+    window.keywordEdit()->setText(keyword);
+    window.pageCountEdit()->setText(QStringLiteral("1"));
+    QTest::mouseClick(window.searchButton(), Qt::LeftButton);
+    const QString idle = QString::fromStdString(text::gbkToUtf8(search::searchCaption()));
+    const bool done = QTest::qWaitFor(
+        [&] { return program.fetchState().threads.running() == 0 && window.searchButton()->text() == idle; },
+        120000);
+    window.tableModel()->applyChanges();
+    window.tableView()->selectRow(5);
+    QTest::qWait(500);
+    const bool saved = window.grab().save(QString::fromLocal8Bit(output));
+    panel.shutDown();
+    if (!done) std::fputs("the search did not finish in time\n", stderr);
+    if (!saved) std::fprintf(stderr, "cannot write %s\n", output);
+    return done && saved ? 0 : 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace shelfwatch;
     gui::prepareProcessEnvironment(argc, argv);
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fputs("usage: gui_screenshot OUTPUT.png\n", stderr);
+        std::fputs("usage: gui_screenshot OUTPUT.png [--search KEYWORD --data-dir DIR]\n", stderr);
         return 2;
+    }
+    if (argc == 6 && std::strcmp(argv[2], "--search") == 0 && std::strcmp(argv[4], "--data-dir") == 0) {
+        return searchShot(argv[1], QString::fromLocal8Bit(argv[3]), argv[5]);
     }
 
     const char* titles[] = {"夏季新款韩版修身显瘦连衣裙女装中长款雪纺裙子",

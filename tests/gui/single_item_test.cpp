@@ -20,6 +20,8 @@
 #include "market_sim.h"
 #include "support/simulated_market.h"
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -98,6 +100,25 @@ class SingleItemTest : public QObject {
         QVERIFY(m_market->server.requests().empty());
     }
 
+    // Typing the id completes the pre-filled address: nothing of it is
+    // selected and the cursor stands at its end when the box opens.
+    void preFilledAddressIsCompletedByTyping() {
+        const QString initial = QStringLiteral("http://") + QString::fromStdString(m_market->server.host()) +
+                                QStringLiteral("/item.htm?id=");
+        std::unique_ptr<QInputDialog> dialog(
+            gui::dialogs::createTextInputDialog(&m_harness->window, QStringLiteral("prompt"), initial));
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        auto* edit = dialog->findChild<QLineEdit*>();
+        QVERIFY(edit != nullptr);
+        QCOMPARE(edit->text(), initial);
+        QVERIFY(!edit->hasSelectedText());
+        QCOMPARE(edit->cursorPosition(), initial.size());
+        QTest::keyClicks(edit, QStringLiteral("1001"));
+        QCOMPARE(dialog->textValue(), initial + QStringLiteral("1001"));
+        dialog->reject();
+    }
+
     void reportFollowsTheWaitingText() {
         const std::string url = sim::itemUrl(m_market->server.host(), sim::fixture::kWorkedExample);
         gui::dialogs::setNextInput(QString::fromStdString(url + "\" target=\"_blank"));
@@ -108,7 +129,11 @@ class SingleItemTest : public QObject {
         QCOMPARE(window->pos(), QPoint(gui::TextWindow::kDesignedLeft, gui::TextWindow::kDesignedTop));
         QCOMPARE(window->edit()->geometry(),
                  QRect(0, 0, gui::TextWindow::kEditWidth, gui::TextWindow::kEditHeight));
-        QCOMPARE(window->windowTitle(), QString());
+        QCOMPARE(window->windowTitle(), QStringLiteral("商品信息"));
+        // The edit box follows the window when the user resizes it.
+        window->resize(600, 400);
+        QCOMPARE(window->edit()->geometry(), QRect(0, 0, 600, 400));
+        window->resize(gui::TextWindow::kEditWidth, gui::TextWindow::kEditHeight);
         const std::string expected = gbk("获取内容中，请稍候。。被查看网址：") + url + "\r\n" +
                                      gbk("网页标题：2014夏季新款 韩版修身连衣裙\r\n"
                                          "店主：小美的店\r\n"

@@ -7,7 +7,11 @@
 #include "text/gbk_text.h"
 
 #include "gui_harness.h"
+#include <QDialogButtonBox>
+#include <QFile>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QPushButton>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -122,6 +126,55 @@ class StartupTest : public QObject {
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
+    }
+
+    // The real program answers --help and --version on standard output, with
+    // no display and no window, and ends with 0.
+    void helpAndVersionNeedNoDisplay_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("start");
+        const QString usage = QStringLiteral("Finds when Taobao and Tmall listings start and end, in a window.\n");
+        const QString version = QStringLiteral("shelfwatch " SHELFWATCH_VERSION "\n");
+        QTest::newRow("--version") << QStringList{"--version"} << version;
+        QTest::newRow("--help") << QStringList{"--help"} << usage;
+        QTest::newRow("-h") << QStringList{"-h"} << usage;
+        QTest::newRow("after the data folder") << QStringList{"--data-dir", "/nonexistent", "--version"} << version;
+        QTest::newRow("after task") << QStringList{"task", "--help"} << usage;
+    }
+
+    void helpAndVersionNeedNoDisplay() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, start);
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(SHELFWATCH_BIN_DIR "/shelfwatch"), args);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY2(out.startsWith(start), qPrintable(out));
+        if (start.startsWith(QStringLiteral("Finds"))) {
+            QVERIFY(out.contains(QStringLiteral("--data-dir DIR")));
+            QVERIFY(out.contains(QStringLiteral("--now")));
+            QVERIFY(out.contains(QStringLiteral("task")));
+        }
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()), QString());
+    }
+
+    // Qt's own dialogs and buttons speak Chinese when the toolkit's
+    // translations are installed (last: the translator stays installed).
+    void toolkitTextsInChinese() {
+        const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        if (!QFile::exists(folder + QStringLiteral("/qtbase_zh_CN.qm"))) QSKIP("qtbase_zh_CN.qm not installed");
+        QVERIFY(gui::installToolkitTranslations());
+        QDialogButtonBox buttons(QDialogButtonBox::Open | QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Open)->text(), QStringLiteral("打开"));
+        QCOMPARE(buttons.button(QDialogButtonBox::Save)->text(), QStringLiteral("保存"));
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
     }
 };
 

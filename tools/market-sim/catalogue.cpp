@@ -5,7 +5,6 @@
 #include "sim_random.h"
 
 #include <array>
-#include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -326,20 +325,6 @@ const Catalogue& catalogueFor(std::uint64_t seed, item::DateTime referenceNow) {
         slot = std::make_unique<Catalogue>(CatalogueOptions{seed, referenceNow, count});
     }
     return *slot;
-}
-
-namespace {
-std::atomic<double>& referenceNowDays() {
-    static std::atomic<double> days{0.0};
-    return days;
-}
-}  // namespace
-
-void setSimReferenceNow(item::DateTime now) { referenceNowDays().store(now.days); }
-
-item::DateTime simReferenceNow() {
-    const double days = referenceNowDays().load();
-    return days == 0.0 ? defaultReferenceNow() : item::DateTime{days};
 }
 
 }  // namespace shelfwatch::sim

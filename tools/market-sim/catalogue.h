@@ -81,12 +81,13 @@ inline constexpr std::int64_t kFirstGeneratedId = 520000000001;
 
 struct CatalogueOptions {
     std::uint64_t seed = 1;
-    item::DateTime referenceNow;  // zero: kDefaultReferenceNow
+    item::DateTime referenceNow;  // zero: defaultReferenceNow()
     int generatedCount = 600;
 };
 
 // The "now" the catalogue's listing times are spread around when none is given:
-// 2014-07-31 08:00:00 China time (pin --now to it for reproducible runs).
+// 2014-07-31 08:00:00 China time. In-process simulators (tests, benchmarks) use
+// it unless their options say otherwise; pin the program's --now to it there.
 item::DateTime defaultReferenceNow();
 
 class Catalogue {
@@ -118,10 +119,5 @@ const Catalogue& catalogueFor(std::uint64_t seed, item::DateTime referenceNow = 
 // The number of generated items in catalogues built for `seed` from now on (600
 // unless set); benchmarks give a seed of their own 1 000 or 100 000 items.
 void setCatalogueSize(std::uint64_t seed, int generatedCount);
-
-// The reference now used by the page families of a running simulator; the
-// market-sim executable sets it from its --now option before serving.
-void setSimReferenceNow(item::DateTime now);
-item::DateTime simReferenceNow();
 
 }  // namespace shelfwatch::sim

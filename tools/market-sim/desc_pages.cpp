@@ -229,7 +229,7 @@ void installDescriptionRoutes(MarketSim& sim) {
         Response response;
         response.contentType = "application/javascript; charset=gbk";
         const CatalogueItem* entry =
-            catalogueFor(sim.seed(), simReferenceNow()).find(text::toInt64(request.param("id")));
+            catalogueFor(sim.seed(), sim.referenceNow()).find(text::toInt64(request.param("id")));
         PageHosts hosts;
         hosts.simHost = sim.host();
         response.body = entry && entry->isListed() ? buildDescriptionAnswer(*entry, hosts) : "var desc='';\n";

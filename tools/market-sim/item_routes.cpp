@@ -26,7 +26,7 @@ Response serviceAnswer(std::string body) {
 
 void installItemRoutes(MarketSim& sim) {
     installItemRoutes(
-        sim, [&sim](std::int64_t id) { return catalogueFor(sim.seed(), simReferenceNow()).find(id); });
+        sim, [&sim](std::int64_t id) { return catalogueFor(sim.seed(), sim.referenceNow()).find(id); });
 }
 
 void installItemRoutes(MarketSim& sim, ItemLookup find) {

@@ -234,7 +234,7 @@ std::string buildListServiceAnswer(const Catalogue& catalogue, const ListService
 
 void installListServiceRoutes(MarketSim& sim) {
     sim.route(kListServicePath, [&sim](const Request& request) {
-        const Catalogue& catalogue = catalogueFor(sim.seed(), simReferenceNow());
+        const Catalogue& catalogue = catalogueFor(sim.seed(), sim.referenceNow());
         Response response;
         response.contentType = "application/json; charset=gbk";
         response.body = buildListServiceAnswer(catalogue, parseListServiceQuery(request.query),

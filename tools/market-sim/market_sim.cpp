@@ -1,6 +1,7 @@
 #include "market_sim.h"
 
 #include "text/gbk_text.h"
+#include "catalogue.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -531,6 +532,11 @@ int MarketSim::port() const { return m_impl->port; }
 std::string MarketSim::host() const { return "127.0.0.1:" + std::to_string(m_impl->port); }
 
 std::uint64_t MarketSim::seed() const { return m_impl->options.seed; }
+
+item::DateTime MarketSim::referenceNow() const {
+    const item::DateTime given = m_impl->options.referenceNow;
+    return given.days == 0.0 ? defaultReferenceNow() : given;
+}
 
 void MarketSim::route(const std::string& path, Handler handler) {
     std::lock_guard<std::mutex> guard(m_impl->routeMutex);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "config/market_config.h"
+#include "item/listing_time.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -73,6 +74,10 @@ struct SimOptions {
     std::uint64_t seed = 1;
     int latencyMs = 0;  // added to every request
     Refusal refusal;
+    // The China time the catalogue's listings are dated around. Zero: the fixed
+    // default (2014-07-31 08:00:00), which keeps tests and benchmarks reproducible;
+    // the market-sim executable passes its start time unless told otherwise.
+    item::DateTime referenceNow;
     // Both set: the server speaks HTTPS (PEM files) instead of plain HTTP.
     std::filesystem::path tlsCertFile;
     std::filesystem::path tlsKeyFile;
@@ -94,6 +99,8 @@ class MarketSim {
     int port() const;
     std::string host() const;  // "127.0.0.1:<port>"
     std::uint64_t seed() const;
+    // The reference now the page families date the catalogue by (never zero).
+    item::DateTime referenceNow() const;
 
     // Routes: exact path, or a prefix when `path` ends with '*'.
     void route(const std::string& path, Handler handler);

@@ -195,7 +195,7 @@ SearchPageRequest parseSearchQuery(std::string_view query) {
 
 void installSearchRoutes(MarketSim& sim) {
     const auto serve = [&sim](const Request& request) {
-        const Catalogue& catalogue = catalogueFor(sim.seed(), simReferenceNow());
+        const Catalogue& catalogue = catalogueFor(sim.seed(), sim.referenceNow());
         Response response;
         response.body =
             buildSearchPage(catalogue, parseSearchQuery(request.query), sim.marketConfig().itemHost);

@@ -28,12 +28,6 @@ std::string categoryPageAddress(const std::string& listHost, std::int32_t id, co
     return address;
 }
 
-std::string historySubject(std::int32_t id, std::string_view keyword) {
-    std::string subject = std::to_string(id);
-    if (!keyword.empty()) subject += " " + std::string(keyword);
-    return subject;
-}
-
 const std::string& enterKeywordMessage() {
     static const std::string kText = text::gbk("请输入关键词");
     return kText;

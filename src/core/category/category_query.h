@@ -52,10 +52,6 @@ std::optional<std::string> runCategoryListing(search::WalkContext& context, std:
 // fillRemainingDetails on a walk thread of its own; returns at once.
 void startRemainingDetails(search::WalkContext& context);
 
-// What the run history keeps a category walk under: the id in decimal, then a
-// blank and the keyword as typed (GBK) when the walk had one.
-std::string historySubject(std::int32_t id, std::string_view keyword);
-
 const std::string& enterKeywordMessage();  // "请输入关键词"
 
 }  // namespace shelfwatch::category

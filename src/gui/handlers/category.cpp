@@ -7,6 +7,8 @@
 #include "gui/main_window.h"
 #include "history/history_store.h"
 
+#include <string>
+
 namespace shelfwatch::gui::handlers {
 namespace {
 
@@ -18,7 +20,7 @@ void openCategoryWindow(GuiContext& ctx, CategoryWindow::Mode mode) {
     const std::optional<CategoryWindow::StartedQuery>& query = window.startedQuery();
     if (!query || !query->detailsStarted) return;
     HistoryRecorder::of(ctx.window, ctx.walk)
-        .watchWalk(history::kKindCategory, category::historySubject(query->id, query->keyword), query->pages);
+        .watchWalk(history::kKindCategory, history::categorySubject(std::to_string(query->id), query->keyword), query->pages);
 }
 
 }  // namespace

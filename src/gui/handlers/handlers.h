@@ -63,6 +63,11 @@ void onNoticeTimer(GuiContext& ctx);
 // The notice browser finished a navigation (`ok` false: the load failed).
 void onNoticeLoaded(GuiContext& ctx, bool ok);
 
+// window_layout.cpp: the window's geometry and column widths from the last run
+// (before the first show), and saved again as the window closes.
+void restoreWindowLayout(GuiContext& ctx);
+void onMainWindowClosing(GuiContext& ctx);
+
 // task_run.cpp: the unattended run of every saved task, started by the "task"
 // argument with the window hidden. Returns the process exit code.
 int runTaskMode(GuiContext& ctx);
