@@ -1,15 +1,14 @@
 // item: one item page analysed, as the single item query does it. The report
 // goes out as UTF-8 with one "\n" per line (the desktop text window keeps the
 // CR LF pairs); --json gives the typed record, shaped like a row of search --json.
+#include "cli/command.h"
+#include "cli/exit_codes.h"
+#include "cli/walk_command.h"
 #include "item/item_analyzer.h"
 #include "item/item_report.h"
 #include "item/listing_time.h"
 #include "report/table_json.h"
 #include "text/gbk_text.h"
-
-#include "cli/command.h"
-#include "cli/exit_codes.h"
-#include "cli/walk_command.h"
 
 #include <iostream>
 #include <memory>

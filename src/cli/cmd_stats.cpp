@@ -2,10 +2,10 @@
 // export (or any with the same columns), of a CSV or JSON table the command line
 // wrote, or of such a table on standard input; optionally a report page that
 // opens anywhere.
-#include "config/atomic_file.h"
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/options.h"
+#include "config/atomic_file.h"
 #include "config/data_dir.h"
 #include "history/best_hours.h"
 #include "report/listing_stats.h"

@@ -1,12 +1,12 @@
 // shelfwatch-cli: the headless front end over the core.
 #include "app/app.h"
-#include "config/data_dir.h"
-#include "panel/headless_panel.h"
-#include "item/listing_time.h"
-#include "net/rate_limit.h"
-
 #include "cli/command.h"
 #include "cli/exit_codes.h"
+#include "config/data_dir.h"
+#include "item/listing_time.h"
+#include "net/rate_limit.h"
+#include "panel/headless_panel.h"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -24,11 +24,10 @@ using namespace shelfwatch;
 
 // Every command of the program; a new one adds its line here.
 constexpr void (*kRegistrations[])(cli::Commands&) = {
-    &cli::registerSearchCommand, &cli::registerListPageCommand, &cli::registerItemCommand,
-    &cli::registerStatsCommand,  &cli::registerFetchCommand, &cli::registerCollectCommand,
-    &cli::registerStoreCommand,  &cli::registerCategoryCommand, &cli::registerCategoriesCommand,
-    &cli::registerHistoryCommand, &cli::registerDiffCommand,
-    &cli::registerTaskCommand,
+    &cli::registerSearchCommand,  &cli::registerListPageCommand, &cli::registerItemCommand,
+    &cli::registerStatsCommand,   &cli::registerFetchCommand,    &cli::registerCollectCommand,
+    &cli::registerStoreCommand,   &cli::registerCategoryCommand, &cli::registerCategoriesCommand,
+    &cli::registerHistoryCommand, &cli::registerDiffCommand,     &cli::registerTaskCommand,
 };
 
 struct GlobalOptions {
@@ -67,8 +66,8 @@ void addGlobalOptions(CLI::App& root, GlobalOptions& options) {
             [&options](const std::string& text) {
                 double rate = 0;
                 if (!net::parseRequestsPerSecond(text, rate)) {
-                    throw CLI::ValidationError("--rate", "wants a decimal number such as 2 or 0.5, not \"" +
-                                                             text + "\"");
+                    throw CLI::ValidationError(
+                        "--rate", "wants a decimal number such as 2 or 0.5, not \"" + text + "\"");
                 }
                 options.requestsPerSecond = rate;
             },

@@ -1,8 +1,7 @@
 #include "cli/options.h"
 
-#include "text/gbk_text.h"
-
 #include "cli/exit_codes.h"
+#include "text/gbk_text.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,10 +4,9 @@
 // themselves live in the core.
 #pragma once
 
+#include "cli/options.h"
 #include "item/listing_time.h"
 #include "table/result_table.h"
-
-#include "cli/options.h"
 
 #include <ostream>
 #include <string>

@@ -7,9 +7,8 @@
 #include "search/fetch_state.h"
 #include "text/gbk_text.h"
 
-#include <optional>
-
 #include <iostream>
+#include <optional>
 
 namespace shelfwatch::cli {
 
@@ -50,9 +49,9 @@ int finishWalk(CliContext& context, const TableOutput& output, bool failed, bool
     }
     const std::optional<search::BreakerTrip> trip = state.breakerTrip();
     if (trip && !interrupted) {
-        std::cerr << "shelfwatch-cli: stopped after " << trip->failures << " item pages in a row failed; last "
-                  << text::gbkToUtf8(trip->url) << " (" << describeFailure(trip->cause)
-                  << "); the rows are kept\n";
+        std::cerr << "shelfwatch-cli: stopped after " << trip->failures
+                  << " item pages in a row failed; last " << text::gbkToUtf8(trip->url) << " ("
+                  << describeFailure(trip->cause) << "); the rows are kept\n";
     }
     std::string error;
     if (!writeTable(context.app.table, output, context.app.clock, std::cout, error)) {

@@ -2,6 +2,7 @@
 
 #include "category/category_query.h"
 #include "gui/dialogs.h"
+#include "gui/placed_widgets.h"
 #include "gui/qt_text.h"
 #include "search/search_query.h"
 #include "text/gbk_text.h"
@@ -21,17 +22,6 @@
 
 namespace shelfwatch::gui {
 namespace {
-
-// The designed positions assume the classic 12-pixel system font, as in the
-// main window.
-constexpr int kFontPixels = 12;
-
-template <typename W>
-W* place(W* widget, const char* objectName, int x, int y, int w, int h) {
-    widget->setObjectName(QString::fromLatin1(objectName));
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
 
 // A caption label that grows to its text where the designed width would cut
 // it, up to `maxWidth` (the next control's edge).
@@ -76,7 +66,7 @@ CategoryWindow::CategoryWindow(Mode mode, search::WalkContext& walk, QWidget* pa
     setObjectName(QStringLiteral("categoryWindow"));
     setWindowTitle(QString());
     QFont windowFont = font();
-    windowFont.setPixelSize(kFontPixels);
+    windowFont.setPixelSize(kDesignFontPixels);
     setFont(windowFont);
 
     m_categoryBox = place(new QGroupBox(QStringLiteral("请选择分类 （最多二级）"), this), "categoryGroupBox",

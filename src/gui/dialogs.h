@@ -46,7 +46,7 @@ void setNextInput(std::optional<QString> answer);  // nullopt answers Cancel
 void setNextFileName(const QString& fileName);     // "" answers Cancel
 QStringList shownMessages();                       // in order, since the last reset
 QStringList shownPrompts();
-QStringList shownWindows();  // object names given to runModal
+QStringList shownWindows();      // object names given to runModal
 QStringList shownFileFilters();  // the filters of the file dialogs asked, in order
 void resetScript();
 

@@ -2,6 +2,7 @@
 
 #include "gui/gui_context.h"
 #include "gui/handlers/handlers.h"
+#include "gui/placed_widgets.h"
 #include "gui/qt_text.h"
 #include "gui/result_table_model.h"
 #include "text/gbk_text.h"
@@ -35,17 +36,6 @@
 namespace shelfwatch::gui {
 namespace {
 
-// The designed positions assume the classic 12-pixel system font; at that size
-// the toolkit's own metrics keep every caption inside its control.
-constexpr int kFontPixels = 12;
-
-template <typename W>
-W* place(W* widget, const char* objectName, int x, int y, int w, int h) {
-    widget->setObjectName(QString::fromLatin1(objectName));
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
-
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h) {
     auto* label = place(new QLabel(text, parent), name, x, y, w, h);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -71,7 +61,8 @@ class CutTextTipDelegate final : public QStyledItemDelegate {
             QStyleOptionViewItem item = option;
             initStyleOption(&item, index);
             if (isCut(item)) {
-                QToolTip::showText(event->globalPos(), item.text, view ? view->viewport() : nullptr, option.rect);
+                QToolTip::showText(event->globalPos(), item.text, view ? view->viewport() : nullptr,
+                                   option.rect);
                 return true;
             }
         }
@@ -101,7 +92,7 @@ MainWindow::MainWindow(table::ResultTable& table, Options options, QWidget* pare
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Shelfwatch V" SHELFWATCH_VERSION));
     QFont windowFont = font();
-    windowFont.setPixelSize(kFontPixels);
+    windowFont.setPixelSize(kDesignFontPixels);
     setFont(windowFont);
 
     m_menuPopup = [](QMenu& menu, const QPoint& globalPos) { menu.exec(globalPos); };
@@ -145,7 +136,7 @@ void MainWindow::buildTable() {
     // 15时30分20秒") only with narrow digits; the CJK face's own digits are, at
     // one pixel below the window's size.
     QFont tableFont(QStringLiteral("Noto Sans CJK SC"));
-    tableFont.setPixelSize(kFontPixels - 1);
+    tableFont.setPixelSize(kDesignFontPixels - 1);
     m_tableView->setFont(tableFont);
     // Fixed row heights keep a 100 000-row table as cheap as a short one.
     m_tableView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -191,7 +182,7 @@ void MainWindow::buildPanel() {
         makeLabel(p, "pageCountLabel", QStringLiteral("获取前        页"), 5, 38 + kLabelNudge, 125, 24);
     QFont monoFont(QStringLiteral("Noto Sans Mono CJK SC"));
     monoFont.setStyleHint(QFont::TypeWriter);
-    monoFont.setPixelSize(kFontPixels);
+    monoFont.setPixelSize(kDesignFontPixels);
     pageCountLabel->setFont(monoFont);
     m_pageCountEdit = place(new QLineEdit(p), "pageCountLineEdit", 45, 40, 37, 21);
     // The caption needs more than the designed 73 pixels at any readable size:
@@ -199,7 +190,7 @@ void MainWindow::buildPanel() {
     m_localCookieCheck =
         place(new QCheckBox(QStringLiteral("启动本地cookie"), p), "localCookieCheckBox", 102, 39, 86, 24);
     QFont cookieFont(QStringLiteral("DejaVu Sans Condensed"));
-    cookieFont.setPixelSize(kFontPixels - 2);
+    cookieFont.setPixelSize(kDesignFontPixels - 2);
     m_localCookieCheck->setFont(cookieFont);
     m_localCookieCheck->setStyleSheet(QStringLiteral("QCheckBox { spacing: 1px; }"));
 
@@ -233,7 +224,7 @@ void MainWindow::buildPanel() {
     m_statusLabel->setWordWrap(true);
     // Three lines in 40 pixels: one pixel smaller keeps the last line whole.
     QFont statusFont = font();
-    statusFont.setPixelSize(kFontPixels - 1);
+    statusFont.setPixelSize(kDesignFontPixels - 1);
     m_statusLabel->setFont(statusFont);
     setStatusText(text::gbk("准备就绪。\r\n请点击上方按钮执行操作\r\n查找地区功能暂只能搜关键字"));
     m_progressLabel = makeLabel(p, "progressLabel", QString(), 7, 323, 171, 15);
@@ -394,7 +385,8 @@ config::MainWindowLayout MainWindow::currentLayout() const {
     config::MainWindowLayout layout;
     const bool maximized = isMaximized() || isFullScreen();
     const QRect rect = maximized ? normalGeometry() : geometry();
-    if (rect.isValid()) layout.geometry = config::WindowGeometry{rect.x(), rect.y(), rect.width(), rect.height()};
+    if (rect.isValid())
+        layout.geometry = config::WindowGeometry{rect.x(), rect.y(), rect.width(), rect.height()};
     layout.maximized = maximized;
     std::vector<int> widths;
     for (int c = 0; c < table::kColumnCount; ++c) widths.push_back(m_tableView->columnWidth(c));

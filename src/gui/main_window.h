@@ -5,8 +5,8 @@
 // handler keeps the panel on the right edge and lets the table and the notice
 // browser follow the window, which never gets smaller than the panel needs.
 // Its geometry and column widths are remembered between runs (applyLayout,
-// currentLayout); a table cell whose text is cut shows it whole as a tooltip. Every control event runs one handler of
-// gui/handlers once a GuiContext is attached. Window thread only.
+// currentLayout); a table cell whose text is cut shows it whole as a tooltip. Every control event runs one
+// handler of gui/handlers once a GuiContext is attached. Window thread only.
 #pragma once
 
 #include "config/publisher_notice.h"

@@ -52,7 +52,8 @@ std::optional<item::DateTime> takeNowOption(std::vector<std::string>& args) {
         }
         item::DateTime parsed;
         if (item::parseIsoDateTime(value, parsed)) now = parsed;
-        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i + taken));
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i + taken));
     }
     return now;
 }

@@ -86,8 +86,8 @@ TEST_F(CliFailuresTest, AMarketplaceThatStartsRefusingStopsTheWalkWithItsRowsKep
     std::ofstream(dataDir / "configs.ini") << "[net]\nbreakerFailures=3\n";
     struct Case {
         std::vector<std::string> args;
-        int status;          // of the deny page
-        const char* cause;   // named on standard error
+        int status;         // of the deny page
+        const char* cause;  // named on standard error
     };
     const std::vector<Case> cases = {
         {{"search", "连衣裙", "--json"}, 503, "HTTP status 503"},
@@ -104,14 +104,13 @@ TEST_F(CliFailuresTest, AMarketplaceThatStartsRefusingStopsTheWalkWithItsRowsKep
         ASSERT_GT(rows.size(), 3u);
         for (const nlohmann::json& row : rows) EXPECT_NE(row["url"].get<std::string>(), "");
         const auto log = server.requests();
-        EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                                [](const sim::LoggedRequest& r) {
-                                    return r.target.rfind(sim::kItemPagePath, 0) == 0;
-                                }),
+        EXPECT_EQ(std::count_if(
+                      log.begin(), log.end(),
+                      [](const sim::LoggedRequest& r) { return r.target.rfind(sim::kItemPagePath, 0) == 0; }),
                   3);
         const std::string lastUrl = rows[2]["url"].get<std::string>();
-        EXPECT_NE(run.err.find("stopped after 3 item pages in a row failed; last " + lastUrl + " (127.0.0.1: " +
-                               c.cause),
+        EXPECT_NE(run.err.find("stopped after 3 item pages in a row failed; last " + lastUrl +
+                               " (127.0.0.1: " + c.cause),
                   std::string::npos)
             << run.err;
         // The panel's message, with the same address.

@@ -1,8 +1,9 @@
 // The batch detail fetch against the simulator: the rows it passes over, the
 // progress it shows, stopping, several workers, late writes, and the fill of rows
 // that the list service has partly written.
-#include "config/ini_file.h"
 #include "search/detail_fetch.h"
+
+#include "config/ini_file.h"
 #include "search/keyword_search.h"
 
 #include "support/walk_fixture.h"

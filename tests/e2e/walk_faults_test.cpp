@@ -66,8 +66,8 @@ class WalkFaultsTest : public ::testing::Test, protected testing::SimulatedMarke
             search::runKeywordSearch(ctx, true);
             state.threads.joinAll();
         } else {
-            search::runListPageQuery(
-                ctx, "http://" + market.searchHost + sim::kListPagePrefix + "x.htm?q=" + search::percentEncode(keyword));
+            search::runListPageQuery(ctx, "http://" + market.searchHost + sim::kListPagePrefix +
+                                              "x.htm?q=" + search::percentEncode(keyword));
         }
     }
     int refresh() {
@@ -107,12 +107,12 @@ class WalkFaultsTest : public ::testing::Test, protected testing::SimulatedMarke
 // Every way an item page can break, one after another on every third row.
 std::vector<sim::Fault> brokenPages() {
     std::vector<sim::Fault> faults(5);
-    faults[0].dropAfterBytes = 64;                // the connection drops mid-body
-    faults[1].status = 503;                       // a server error
-    faults[2].latencyMs = 3 * kStepMs;            // slower than the time limit
-    faults[3].status = 200;                       // garbage with a good status
+    faults[0].dropAfterBytes = 64;      // the connection drops mid-body
+    faults[1].status = 503;             // a server error
+    faults[2].latencyMs = 3 * kStepMs;  // slower than the time limit
+    faults[3].status = 200;             // garbage with a good status
     faults[3].errorBody = std::string("\x01\xff<ti\0tle>\x80\x80", 12) + std::string(3000, '\x9c');
-    faults[4].redirectTo = "(self)";              // a redirect loop (filled in per item)
+    faults[4].redirectTo = "(self)";  // a redirect loop (filled in per item)
     return faults;
 }
 
@@ -139,7 +139,8 @@ TEST_F(WalkFaultsTest, BrokenItemPagesLeaveRowsToRefreshAndAreCounted) {
         for (int row = 0; row < table.rowCount(); ++row) {
             const std::string& url = table.cell(row, table::kUrl);
             const bool isBroken = std::any_of(broken.begin(), broken.end(), [&](const std::string& target) {
-                return url.size() >= target.size() && url.compare(url.size() - target.size(), target.size(), target) == 0;
+                return url.size() >= target.size() &&
+                       url.compare(url.size() - target.size(), target.size(), target) == 0;
             });
             EXPECT_EQ(url, sim::itemUrl(market.itemHost, items[static_cast<std::size_t>(row)]->id));
             EXPECT_EQ(table.cell(row, table::kSeller).empty(), isBroken) << row;

@@ -189,10 +189,13 @@ class AnalysisWindowTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(window.pageLoaded(), 20000);
         window.useCurrentData();
         const QString chartWidth = QStringLiteral(
-            "(function () { var c = window.echarts && echarts.getInstanceByDom(document.getElementById('lines'));"
+            "(function () { var c = window.echarts && "
+            "echarts.getInstanceByDom(document.getElementById('lines'));"
             "  return c ? String(c.getWidth()) : 'none'; })()");
-        QTRY_VERIFY_WITH_TIMEOUT(evaluate(window.view(), chartWidth).toString() != QStringLiteral("none"), 10000);
-        if (evaluate(window.view(), chartWidth).toString() == QStringLiteral("none")) QSKIP("no chart library");
+        QTRY_VERIFY_WITH_TIMEOUT(evaluate(window.view(), chartWidth).toString() != QStringLiteral("none"),
+                                 10000);
+        if (evaluate(window.view(), chartWidth).toString() == QStringLiteral("none"))
+            QSKIP("no chart library");
         const int wide = evaluate(window.view(), chartWidth).toString().toInt();
         QVERIFY(wide > 0);
         window.resize(700, 760);

@@ -289,7 +289,8 @@ class MainWindowTest : public QObject {
         }
         const auto saved = shelfwatch::config::readMainWindowLayout(dataDir, 12);
         QVERIFY(saved.geometry.has_value());
-        QCOMPARE(QRect(saved.geometry->x, saved.geometry->y, saved.geometry->width, saved.geometry->height), moved);
+        QCOMPARE(QRect(saved.geometry->x, saved.geometry->y, saved.geometry->width, saved.geometry->height),
+                 moved);
         QVERIFY(!saved.maximized);
         QVERIFY(saved.columnWidths.has_value());
         QCOMPARE(saved.columnWidths->at(1), 260);

@@ -11,8 +11,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLibraryInfo>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -133,12 +133,14 @@ class StartupTest : public QObject {
     void helpAndVersionNeedNoDisplay_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("start");
-        const QString usage = QStringLiteral("Finds when Taobao and Tmall listings start and end, in a window.\n");
+        const QString usage =
+            QStringLiteral("Finds when Taobao and Tmall listings start and end, in a window.\n");
         const QString version = QStringLiteral("shelfwatch " SHELFWATCH_VERSION "\n");
         QTest::newRow("--version") << QStringList{"--version"} << version;
         QTest::newRow("--help") << QStringList{"--help"} << usage;
         QTest::newRow("-h") << QStringList{"-h"} << usage;
-        QTest::newRow("after the data folder") << QStringList{"--data-dir", "/nonexistent", "--version"} << version;
+        QTest::newRow("after the data folder")
+            << QStringList{"--data-dir", "/nonexistent", "--version"} << version;
         QTest::newRow("after task") << QStringList{"task", "--help"} << usage;
     }
 
@@ -169,7 +171,8 @@ class StartupTest : public QObject {
     // translations are installed (last: the translator stays installed).
     void toolkitTextsInChinese() {
         const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-        if (!QFile::exists(folder + QStringLiteral("/qtbase_zh_CN.qm"))) QSKIP("qtbase_zh_CN.qm not installed");
+        if (!QFile::exists(folder + QStringLiteral("/qtbase_zh_CN.qm")))
+            QSKIP("qtbase_zh_CN.qm not installed");
         QVERIFY(gui::installToolkitTranslations());
         QDialogButtonBox buttons(QDialogButtonBox::Open | QDialogButtonBox::Save | QDialogButtonBox::Cancel);
         QCOMPARE(buttons.button(QDialogButtonBox::Open)->text(), QStringLiteral("打开"));

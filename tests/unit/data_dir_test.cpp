@@ -51,7 +51,8 @@ TEST(DataDir, OverrideIsCreatedAndOtherwiseTheProgramDirIsUsed) {
 }
 
 TEST(DataDir, FindsTheDeployedFilesBesideTheProgramOrInstalled) {
-    const fs::path root = fs::temp_directory_path() / ("res-dir-test-" + std::to_string(std::random_device{}()));
+    const fs::path root =
+        fs::temp_directory_path() / ("res-dir-test-" + std::to_string(std::random_device{}()));
     struct Case {
         const char* reason;
         std::vector<const char*> dirs;  // created under root
@@ -60,7 +61,9 @@ TEST(DataDir, FindsTheDeployedFilesBesideTheProgramOrInstalled) {
     const Case cases[] = {
         {"build tree and Windows: res/ beside the program", {"bin/res"}, "bin/res"},
         {"installed under a prefix", {"bin", "share/shelfwatch/res"}, "share/shelfwatch/res"},
-        {"res/ beside the program wins over an installed copy", {"bin/res", "share/shelfwatch/res"}, "bin/res"},
+        {"res/ beside the program wins over an installed copy",
+         {"bin/res", "share/shelfwatch/res"},
+         "bin/res"},
         {"neither: the place a missing file is reported", {"bin"}, "bin/res"},
     };
     for (const Case& c : cases) {

@@ -2,10 +2,10 @@
 // timing, never slept through), per host and across threads, and how its
 // setting and the breaker's are read.
 #include "net/rate_limit.h"
+
 #include "search/detail_fetch.h"
 
 #include "support/recorded_timing.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -103,8 +103,8 @@ TEST(RateLimitTest, ANewRateTakesEffectAtOnce) {
 }
 
 TEST(RateLimitTest, TheSettingsTakePlainNumbersOnly) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("shelfwatch-rate-" + std::to_string(std::random_device{}()));
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("shelfwatch-rate-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir);
     auto write = [&dir](const char* key, const char* value) {
         std::ofstream ini(dir / "configs.ini", std::ios::trunc);
@@ -116,9 +116,9 @@ TEST(RateLimitTest, TheSettingsTakePlainNumbersOnly) {
         double rate;
     };
     const std::vector<Case> cases = {
-        {nullptr, 0}, {"2", 2},  {"0.5", 0.5}, {".5", 0.5}, {"0", 0},      {"-1", 0},   {"1e3", 0},
-        {"2x", 0},    {"", 0},   {"1.2.3", 0}, {".", 0},    {"0x10", 0},   {"nan", 0},  {"inf", 0},
-        {"1000", 1000},
+        {nullptr, 0}, {"2", 2},    {"0.5", 0.5}, {".5", 0.5}, {"0", 0},
+        {"-1", 0},    {"1e3", 0},  {"2x", 0},    {"", 0},     {"1.2.3", 0},
+        {".", 0},     {"0x10", 0}, {"nan", 0},   {"inf", 0},  {"1000", 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(missing)");
@@ -130,8 +130,8 @@ TEST(RateLimitTest, TheSettingsTakePlainNumbersOnly) {
         int failures;
     };
     const std::vector<BreakerCase> breakerCases = {
-        {nullptr, 10}, {"3", 3},    {"0", 0},     {"-1", 10},          {"2.5", 10},
-        {"ten", 10},   {"", 10},    {" 4", 4},    {"1000000", 1000000}, {"99999999999", 10},
+        {nullptr, 10}, {"3", 3}, {"0", 0},  {"-1", 10},           {"2.5", 10},
+        {"ten", 10},   {"", 10}, {" 4", 4}, {"1000000", 1000000}, {"99999999999", 10},
     };
     for (const BreakerCase& c : breakerCases) {
         SCOPED_TRACE(std::string("breakerFailures=") + (c.value ? c.value : "(missing)"));

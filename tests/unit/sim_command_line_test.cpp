@@ -1,12 +1,11 @@
 // The simulator's command line and its dating: --reference-time pins the time
 // the catalogue is dated around, and without it the start time is used, so a
 // simulator started on any day serves listings that end in the week ahead.
-#include "catalogue.h"
-#include "market_sim.h"
 #include "sim_command_line.h"
 
+#include "catalogue.h"
+#include "market_sim.h"
 #include "support/simulated_market.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -92,9 +91,9 @@ TEST(SimDating, ListingsEndInTheWeekAfterTheStartTime) {
 
     // What the program sees through the pages: every listed result of a search
     // run at the start time has minutes left within the coming week, none 0.
-    const shelfwatch::testing::CliRun run = shelfwatch::testing::runCli({"--data-dir", market.dataDir.string(), "--now",
-                                                 "2026-03-09 21:45:07", "--quiet", "search", "连衣裙", "--pages",
-                                                 "1", "--json"});
+    const shelfwatch::testing::CliRun run =
+        shelfwatch::testing::runCli({"--data-dir", market.dataDir.string(), "--now", "2026-03-09 21:45:07",
+                                     "--quiet", "search", "连衣裙", "--pages", "1", "--json"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const sim::Catalogue& catalogue = sim::catalogueFor(market.server.seed(), kClockNow);
     int generated = 0;

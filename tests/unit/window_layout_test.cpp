@@ -6,7 +6,6 @@
 #include "config/ini_file.h"
 
 #include "support/simulated_market.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>

@@ -1,9 +1,8 @@
 #include "item_pages.h"
 
-#include "desc_pages.h"
-
 #include "text/gbk_text.h"
 
+#include "desc_pages.h"
 #include "sim_random.h"
 
 #include <array>
@@ -212,8 +211,8 @@ std::string mallPage(const CatalogueItem& item, const PageHosts& hosts, Noise& n
            num(item.sellerId) + ".example.invalid/\">" + item.sellerWritten + "</a></span>\r\n" +
            sellerSpan(item) + "</div>\r\n";
     appendDescription(out, noise, 10);
-    out += "<div class=\"tb-booth\"><img id=\"J_ImgBooth\" alt=\"\" src=\"" + mainPictureAddress(item, hosts) +
-           "\" /></div>\r\n";
+    out += "<div class=\"tb-booth\"><img id=\"J_ImgBooth\" alt=\"\" src=\"" +
+           mainPictureAddress(item, hosts) + "\" /></div>\r\n";
     out += "<script>\r\nTShop.Setup({\"api\":{\"descUrl\":\"" + descriptionAddress(item, hosts) +
            "\",\"fetchDcUrl\":\"//hdc1.example.invalid/asyn.htm\"";
     if (item.hasServiceAddresses) out += ",\"initApi\":\"" + mallServiceAddress(item, hosts) + "\"";

@@ -1,8 +1,8 @@
 #include "market_sim.h"
 
 #include "text/gbk_text.h"
-#include "catalogue.h"
 
+#include "catalogue.h"
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>

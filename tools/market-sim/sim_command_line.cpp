@@ -16,8 +16,8 @@ bool readNumber(const std::string& text, long long& value) {
 
 }  // namespace
 
-std::optional<SimCommandLine> parseSimCommandLine(const std::vector<std::string>& args, const item::Clock& clock,
-                                                  std::string& error) {
+std::optional<SimCommandLine> parseSimCommandLine(const std::vector<std::string>& args,
+                                                  const item::Clock& clock, std::string& error) {
     SimCommandLine line;
     std::optional<item::DateTime> reference;
     for (std::size_t i = 0; i < args.size(); ++i) {

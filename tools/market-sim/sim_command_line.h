@@ -6,6 +6,7 @@
 #pragma once
 
 #include "item/listing_time.h"
+
 #include "market_sim.h"
 
 #include <filesystem>
@@ -29,7 +30,7 @@ inline constexpr const char* kSimUsage =
     "  --refuse-status S the deny page's HTTP status (default 403; 200 looks like a login page)\n";
 
 // nullopt with `error` set when the command line is wrong.
-std::optional<SimCommandLine> parseSimCommandLine(const std::vector<std::string>& args, const item::Clock& clock,
-                                                  std::string& error);
+std::optional<SimCommandLine> parseSimCommandLine(const std::vector<std::string>& args,
+                                                  const item::Clock& clock, std::string& error);
 
 }  // namespace shelfwatch::sim

@@ -39,10 +39,17 @@ void App::stopWalks() {
 }
 
 PanelBinding::PanelBinding(App& app, panel::MainPanel& panel, net::Fetcher* fetcher)
-    : m_app(app), m_context{app.table(),      panel,         fetcher ? *fetcher : app.curl(),
-                            app.cookies(),    app.market(),  app.clock(),
-                            app.fetchState(), app.dataDir(), 1,
-                            search::breakerFailuresSetting(app.dataDir())} {}
+    : m_app(app),
+      m_context{app.table(),
+                panel,
+                fetcher ? *fetcher : app.curl(),
+                app.cookies(),
+                app.market(),
+                app.clock(),
+                app.fetchState(),
+                app.dataDir(),
+                1,
+                search::breakerFailuresSetting(app.dataDir())} {}
 
 PanelBinding::~PanelBinding() { m_app.stopWalks(); }
 

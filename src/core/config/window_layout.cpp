@@ -38,13 +38,13 @@ std::vector<std::string_view> splitCommas(std::string_view text) {
     std::size_t start = 0;
     while (true) {
         const std::size_t comma = text.find(',', start);
-        parts.push_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        parts.push_back(
+            text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
     return parts;
 }
-
 
 }  // namespace
 
@@ -62,8 +62,8 @@ std::optional<WindowGeometry> parseWindowGeometry(std::string_view text) {
 }
 
 std::string formatWindowGeometry(const WindowGeometry& geometry) {
-    return std::to_string(geometry.x) + "," + std::to_string(geometry.y) + "," + std::to_string(geometry.width) +
-           "," + std::to_string(geometry.height);
+    return std::to_string(geometry.x) + "," + std::to_string(geometry.y) + "," +
+           std::to_string(geometry.width) + "," + std::to_string(geometry.height);
 }
 
 std::optional<std::vector<int>> parseColumnWidths(std::string_view text, std::size_t count) {
@@ -101,7 +101,8 @@ MainWindowLayout readMainWindowLayout(const std::filesystem::path& dataDir, std:
 bool writeMainWindowLayout(const std::filesystem::path& dataDir, const MainWindowLayout& layout) {
     const std::filesystem::path file = dataDir / "configs.ini";
     bool ok = iniWrite(file, kWindowSection, kMaximizedKey, layout.maximized ? "1" : "0");
-    if (layout.geometry) ok = iniWrite(file, kWindowSection, kGeometryKey, formatWindowGeometry(*layout.geometry)) && ok;
+    if (layout.geometry)
+        ok = iniWrite(file, kWindowSection, kGeometryKey, formatWindowGeometry(*layout.geometry)) && ok;
     if (layout.columnWidths) {
         ok = iniWrite(file, kWindowSection, kColumnWidthsKey, formatColumnWidths(*layout.columnWidths)) && ok;
     }

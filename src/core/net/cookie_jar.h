@@ -12,7 +12,7 @@
 namespace shelfwatch::net {
 
 class CookieJar {
-public:
+  public:
     CookieJar();
     ~CookieJar();
     CookieJar(const CookieJar&) = delete;
@@ -24,7 +24,7 @@ public:
     // The libcurl share handle (CURLSH*) that carries the response cookies.
     void* shareHandle() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

@@ -33,7 +33,8 @@ std::shared_ptr<RateTiming> systemRateTiming();
 
 class RateLimiter {
   public:
-    explicit RateLimiter(double requestsPerSecond = 0, std::shared_ptr<RateTiming> timing = systemRateTiming());
+    explicit RateLimiter(double requestsPerSecond = 0,
+                         std::shared_ptr<RateTiming> timing = systemRateTiming());
 
     // Changes the rate for the requests that ask from now on.
     void setRate(double requestsPerSecond);

@@ -8,8 +8,8 @@
 // a thin layer over it. Runs on the caller's thread; the table is only read.
 #pragma once
 
-#include "panel/main_panel.h"
 #include "item/listing_time.h"
+#include "panel/main_panel.h"
 #include "table/result_table.h"
 
 #include <filesystem>

@@ -158,7 +158,8 @@ void fetchAllDetails(search::WalkContext& context, std::uint64_t generation) {
     state.rowTotal = total;
     DetailPass pass;
     pass.stoppable = true;
-    switch (visitRows(context, generation, pass, [&state] { return state.nextRow.fetch_add(1); }, total)) {
+    switch (visitRows(
+        context, generation, pass, [&state] { return state.nextRow.fetch_add(1); }, total)) {
         case PassEnd::Superseded:
             completeWorker(context, false);
             return;
@@ -185,7 +186,8 @@ void fillRemainingDetails(search::WalkContext& context) {
     pass.progressFirst = true;
     pass.pumpEvents = true;
     int k = 0;
-    const PassEnd end = visitRows(context, generation, pass, [&k] { return ++k; }, context.table.rowCount());
+    const PassEnd end = visitRows(
+        context, generation, pass, [&k] { return ++k; }, context.table.rowCount());
     if (end != PassEnd::Done) return;
     context.panel.setStatus(doneText());
     setControls(context.panel, kDetailWalkControls, true);

@@ -23,8 +23,8 @@ namespace shelfwatch::search {
 
 // The cell columns each form writes, in the order it writes them.
 inline constexpr std::initializer_list<int> kAllDetailColumns = {
-    table::kTitle,   table::kSeller, table::kStartTime, table::kEndTime, table::kMinutesLeft,
-    table::kSales,   table::kStock,  table::kIsMall,    table::kPrice,   table::kLocation};
+    table::kTitle, table::kSeller, table::kStartTime, table::kEndTime, table::kMinutesLeft,
+    table::kSales, table::kStock,  table::kIsMall,    table::kPrice,   table::kLocation};
 // The list service has already written title, seller and sales.
 inline constexpr std::initializer_list<int> kRemainingDetailColumns = {
     table::kStartTime, table::kEndTime, table::kMinutesLeft, table::kStock,
@@ -47,7 +47,6 @@ void writeDetailCells(table::ResultTable& table, std::uint64_t generation, int r
 // login, verification or deny page. Kind None when it worked, and for a removed
 // item or a guide page, which are answers rather than failures.
 net::FetchFailure itemFailure(const item::ItemDetails& details, std::string_view url);
-
 
 // One analysis of the address in column 2 of `row`.
 item::ItemDetails analyzeRow(search::WalkContext& context, int row);

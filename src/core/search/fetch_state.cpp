@@ -76,8 +76,8 @@ std::string failureText(const net::FetchFailure& failure) {
 
 std::string breakerText(const BreakerTrip& trip) {
     static const std::string kPrefix = text::gbk("连续");
-    static const std::string kStopped =
-        text::gbk("个商品的信息未能获取，已停止获取。已列出的行都保留，可稍后用“刷新失败项目”补全。\r\n最后一个：");
+    static const std::string kStopped = text::gbk(
+        "个商品的信息未能获取，已停止获取。已列出的行都保留，可稍后用“刷新失败项目”补全。\r\n最后一个：");
     static const std::string kCause = text::gbk("\r\n原因：");
     return kPrefix + std::to_string(trip.failures) + kStopped + trip.url + kCause + failureText(trip.cause);
 }

@@ -115,8 +115,6 @@ void onSearchButtonClicked(search::WalkContext& context) {
     }
 }
 
-void showRegionHelp(panel::MainPanel& panel) {
-    panel.showMessage(regionHelpText());
-}
+void showRegionHelp(panel::MainPanel& panel) { panel.showMessage(regionHelpText()); }
 
 }  // namespace shelfwatch::search

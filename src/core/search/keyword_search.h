@@ -34,5 +34,4 @@ int appendPageItems(table::ResultTable& table, std::uint64_t generation, std::st
 // The ".." button next to the region box.
 void showRegionHelp(panel::MainPanel& panel);
 
-
 }  // namespace shelfwatch::search

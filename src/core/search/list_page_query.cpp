@@ -45,7 +45,8 @@ void runListPageQuery(search::WalkContext& context, const std::string& address) 
     pass.stoppable = true;
     int k = 0;
     const int n = table.rowCount();
-    const PassEnd end = visitRows(context, generation, pass, [&k] { return ++k; }, n);
+    const PassEnd end = visitRows(
+        context, generation, pass, [&k] { return ++k; }, n);
     if (end == PassEnd::Stopped) {
         panel.setStatus(stoppedText());
         reportBreaker(context);

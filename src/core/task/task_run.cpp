@@ -248,9 +248,9 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
     if (sections.empty()) return result;
 
     TaskPanel panel(context.panel, options.showMessages);
-    search::WalkContext local{context.table,      panel,           context.fetcher,
-                              context.cookies,    context.market,  context.clock,
-                              context.fetchState, context.dataDir, context.detailWorkers,
+    search::WalkContext local{context.table,          panel,           context.fetcher,
+                              context.cookies,        context.market,  context.clock,
+                              context.fetchState,     context.dataDir, context.detailWorkers,
                               context.breakerFailures};
     table::ResultTable& table = context.table;
 

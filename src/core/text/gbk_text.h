@@ -47,8 +47,7 @@ std::int64_t truncateToInt64(double value);
 // The text after the first `left` at or after `start` up to the first `right`
 // after it. A missing left marker does not give an empty result: the cut then
 // starts at byte length(left) - 1 (callers rely on this).
-std::string textBetween(std::string_view text, std::string_view left, std::string_view right,
-                        int start = 1);
+std::string textBetween(std::string_view text, std::string_view left, std::string_view right, int start = 1);
 
 // "%HL" escapes to bytes; bad digits count as -2, missing ones as 0; a 0 byte
 // is dropped; "+" stays "+".

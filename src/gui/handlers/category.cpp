@@ -20,7 +20,8 @@ void openCategoryWindow(GuiContext& ctx, CategoryWindow::Mode mode) {
     const std::optional<CategoryWindow::StartedQuery>& query = window.startedQuery();
     if (!query || !query->detailsStarted) return;
     HistoryRecorder::of(ctx.window, ctx.walk)
-        .watchWalk(history::kKindCategory, history::categorySubject(std::to_string(query->id), query->keyword), query->pages);
+        .watchWalk(history::kKindCategory,
+                   history::categorySubject(std::to_string(query->id), query->keyword), query->pages);
 }
 
 }  // namespace

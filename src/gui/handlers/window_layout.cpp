@@ -1,6 +1,7 @@
 // The main window's layout between runs: read from configs.ini in the data
 // directory before the window is first shown, written back as it closes.
 #include "config/window_layout.h"
+
 #include "gui/gui_context.h"
 #include "gui/handlers/handlers.h"
 #include "gui/main_window.h"
