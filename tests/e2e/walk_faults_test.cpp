@@ -107,10 +107,14 @@ class WalkFaultsTest : public ::testing::Test, protected testing::SimulatedMarke
 // Every way an item page can break, one after another on every third row.
 std::vector<sim::Fault> brokenPages() {
     std::vector<sim::Fault> faults(5);
-    faults[0].dropAfterBytes = 64;      // the connection drops mid-body
-    faults[1].status = 503;             // a server error
-    faults[2].latencyMs = 3 * kStepMs;  // slower than the time limit
-    faults[3].status = 200;             // garbage with a good status
+    faults[0].dropAfterBytes = 64;  // the connection drops mid-body
+    faults[1].status = 503;         // a server error
+    // Slower than the whole fetch may take: libcurl ends it on its own clock. (The
+    // per-step limit is looked at only when libcurl reports progress, about once
+    // a second on an idle connection, so a page just past it can still arrive on
+    // a slow machine; the fetcher tests cover that limit.)
+    faults[2].latencyMs = 10 * kStepMs;
+    faults[3].status = 200;  // garbage with a good status
     faults[3].errorBody = std::string("\x01\xff<ti\0tle>\x80\x80", 12) + std::string(3000, '\x9c');
     faults[4].redirectTo = "(self)";  // a redirect loop (filled in per item)
     return faults;
