@@ -50,7 +50,9 @@ int appendListServiceItems(table::ResultTable& table, std::string_view answer) {
 }
 
 int appendListServiceItems(table::ResultTable& table, std::uint64_t generation, std::string_view answer) {
-    if (text::trim(answer).empty()) return 0;
+    // A blank answer adds nothing; so does any other text that is not JSON, so
+    // the look for a non-blank byte need not copy the answer as trimming would.
+    if (answer.find_first_not_of(" \t\r\n") == std::string_view::npos) return 0;
     json::ScriptJson json;
     return appendItems(table, generation, json, answer);
 }

@@ -7,6 +7,7 @@
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -127,12 +128,23 @@ const SimplifiedTable& simplifiedTable() {
 
 }  // namespace
 
+// Both encodings keep ASCII as it is, so a text without a byte above 0x7F (most
+// paths, addresses and numbers) needs no converter.
+namespace {
+bool isAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+}  // namespace
+
 std::string utf8ToGbk(std::string_view utf8) {
+    if (isAscii(utf8)) return std::string(utf8);
     const std::u16string units = utf8ToUtf16(utf8);
     return encodeGbk(reinterpret_cast<const UChar*>(units.data()), units.size());
 }
 
 std::string gbkToUtf8(std::string_view gbk) {
+    if (isAscii(gbk)) return std::string(gbk);
     const std::u16string units = decodeGbk(gbk);
     if (units.empty()) return {};
     UErrorCode err = U_ZERO_ERROR;
