@@ -2,6 +2,7 @@
 // (GBK JSON, as the simulator writes it, with \u escapes in some answers)
 // parsed and appended to the table as rows. The table is emptied between
 // iterations outside the timing.
+#include "json/script_json.h"
 #include "search/store_query.h"
 #include "table/result_table.h"
 
@@ -43,6 +44,19 @@ void BM_AppendListServiceItems(benchmark::State& state) {
 }
 // Two pages: the answers differ in which texts are escaped.
 BENCHMARK(BM_AppendListServiceItems)->Arg(0)->Arg(44)->Unit(benchmark::kMicrosecond);
+
+// The part of it that reads the answer: conversion to Unicode and the parse.
+void BM_LoadAnswer(benchmark::State& state) {
+    const std::string answer = answerOf(44, 0);
+    for (auto _ : state) {
+        json::ScriptJson json;
+        json.load("data", answer);
+        benchmark::DoNotOptimize(json);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(answer.size()));
+}
+BENCHMARK(BM_LoadAnswer)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
