@@ -46,13 +46,13 @@ void printGrid(const report::SlotGrid& grid, std::ostream& out) {
         std::string text = std::to_string(number);
         return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
     };
-    out << "date      day    ";
+    out << "date       day    ";
     for (int h = 0; h < report::kSlotHours; ++h) out << cell(h);
     out << "  total\n";
     for (int d = 0; d < report::kSlotDays; ++d) {
         const item::DateTime day = item::addDays(grid.today, d);
         std::string date = report::yearMonthDay(day);
-        date.resize(10, ' ');
+        date.resize(11, ' ');  // "2014-12-20" and a blank at the widest
         out << date << text::gbkToUtf8(report::weekdayName(day)) << " ";
         for (int h = 0; h < report::kSlotHours; ++h) out << cell(grid.counts[d][h]);
         char total[24];
@@ -91,7 +91,7 @@ void printBestHours(const report::SlotGrid& grid, const std::vector<history::Bes
     for (const history::BestHour& slot : best) {
         const item::DateTime day = item::addDays(grid.today, slot.day);
         std::string date = report::yearMonthDay(day);
-        date.resize(10, ' ');
+        date.resize(11, ' ');  // "2014-12-20" and a blank at the widest
         char hour[32];
         std::snprintf(hour, sizeof hour, " %2dh %5d\n", slot.hour, slot.count);
         out << date << text::gbkToUtf8(report::weekdayName(day)) << hour;

@@ -107,6 +107,28 @@ TEST_F(CliStatsTest, TheGridFitsInAHundredColumns) {
     }
 }
 
+TEST_F(CliStatsTest, TheWidestDatesStayApartFromTheirWeekdays) {
+    // December's dates have two-digit months and days, the longest date texts.
+    const fs::path input = dataDir / "december.json";
+    std::ofstream(input, std::ios::binary)
+        << R"([{"seq":1,"title":"t","url":"http://h/item.htm?id=1","endTime":"2014年12月20日8时"}])";
+    const CliRun run = testing::runCli(
+        {"--data-dir", dataDir.string(), "--now", "2014-12-15 08:00:00", "stats", input.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::string line;
+    int days = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("2014-12-", 0) != 0) continue;
+        ++days;
+        EXPECT_EQ(line[10], ' ') << line;
+        if (line.rfind("2014-12-20", 0) == 0) {
+            EXPECT_EQ(line.substr(line.size() - 2), " 1") << line;
+        }
+    }
+    EXPECT_EQ(days, 7);
+}
+
 TEST_F(CliStatsTest, UnreadableInputFails) {
     const fs::path broken = dataDir / "broken.xlsx";
     std::ofstream(broken, std::ios::binary) << "PK\3\4 not really";
