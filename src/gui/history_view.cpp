@@ -79,10 +79,9 @@ void HistoryRecorder::recordFinished(std::string_view kind, std::string subject,
 void HistoryRecorder::record(bool stopped) {
     TableQuery query{m_kind, history::querySubject(m_subject), std::nullopt};
     std::string error;
-    // Only the keyword and list-page walks count their list pages (from zero);
-    // one that fetched none of them saw nothing to keep.
-    const bool countsPages = m_kind == history::kKindKeyword || m_kind == history::kKindListPage;
-    if (!(countsPages && search::noListPageFetched(m_walk.fetchState)))
+    // Every walk counts its list pages (from zero); one that fetched none of
+    // them saw nothing to keep.
+    if (!search::noListPageFetched(m_walk.fetchState))
         query.run = history::recordWalk(m_walk.dataDir, m_walk.clock, m_walk.table,
                                         {m_kind, m_subject, m_pages, stopped, false}, error);
     // A failed write loses only the record; the walk's table stays as it is.

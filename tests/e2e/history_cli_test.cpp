@@ -1,5 +1,6 @@
 // The history through the real binary: walks are recorded as they finish,
 // listed, compared by query and pruned; and the best hours of a table.
+#include "list_service.h"
 #include "search_pages.h"
 #include "support/simulated_market.h"
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace shelfwatch {
 namespace {
@@ -79,14 +81,30 @@ TEST_F(HistoryCliTest, PruneAndItsUsage) {
 // A search that could fetch none of its list pages saw nothing of the
 // marketplace: no run whose every item the next comparison would call new.
 TEST_F(HistoryCliTest, AWalkWithoutAnyListPageIsNotRecorded) {
-    sim::Fault down;
-    down.status = 503;
-    server.setFault(sim::kSearchPath, down);
-    EXPECT_EQ(cli({"search", "连衣裙", "--pages", "2", "--out", (dataDir / "a.csv").string()}).exitCode, 4);
-    EXPECT_TRUE(runs().empty());
-    server.clearFaults();
-    ASSERT_EQ(cli({"search", "连衣裙", "--out", (dataDir / "a.csv").string()}).exitCode, 0);
-    EXPECT_EQ(runs().size(), 1u);
+    struct Case {
+        const char* path;  // where the list pages come from
+        std::vector<std::string> walk;
+    };
+    const Case cases[] = {
+        {sim::kSearchPath, {"search", "连衣裙", "--pages", "2"}},
+        {sim::kListServicePath, {"store", "小美的店", "--pages", "2"}},
+        {sim::kListServicePath, {"category", "16", "--pages", "2"}},
+    };
+    std::size_t recorded = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.walk[0]);
+        std::vector<std::string> args = {"--quiet"};
+        args.insert(args.end(), c.walk.begin(), c.walk.end());
+        args.insert(args.end(), {"--out", (dataDir / "a.csv").string()});
+        sim::Fault down;
+        down.status = 503;
+        server.setFault(c.path, down);
+        EXPECT_EQ(cli(args).exitCode, 4);
+        EXPECT_EQ(runs().size(), recorded);
+        server.clearFaults();
+        ASSERT_EQ(cli(args).exitCode, 0);
+        EXPECT_EQ(runs().size(), ++recorded);
+    }
 }
 
 TEST_F(HistoryCliTest, NoHistoryYetIsAnEmptyList) {

@@ -1,7 +1,9 @@
 #include "category/category_query.h"
 
 #include "category/category_tree.h"
+#include "net/page_fetcher.h"
 #include "search/detail_fetch.h"
+#include "search/fetch_state.h"
 #include "search/search_query.h"
 #include "search/store_query.h"
 #include "text/gbk_text.h"
@@ -48,6 +50,7 @@ std::optional<std::string> runCategoryListing(search::WalkContext& context, std:
                                       panel::Control::ExportButton, panel::Control::StoreButton};
 
     table.clear();
+    context.fetchState.clearLosses();
     const std::uint64_t generation = table.generation();
     for (panel::Control control : kLocked) panel.setEnabled(control, false);
     if (hooks.setWindowEnabled) hooks.setWindowEnabled(false);
@@ -67,6 +70,7 @@ std::optional<std::string> runCategoryListing(search::WalkContext& context, std:
         const std::string answer = context.fetcher.fetchPage(
             categoryPageAddress(context.market.listHost, id, keywordPart, spm, pageSize, (p - 1) * pageSize),
             "");
+        context.fetchState.noteListPage(net::lastFetchFailure());
         search::appendListServiceItems(table, generation, answer);
     }
 

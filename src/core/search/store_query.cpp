@@ -1,7 +1,9 @@
 #include "search/store_query.h"
 
 #include "json/script_json.h"
+#include "net/page_fetcher.h"
 #include "search/detail_fetch.h"
+#include "search/fetch_state.h"
 #include "search/search_query.h"
 #include "text/gbk_text.h"
 
@@ -84,6 +86,7 @@ void runStoreQuery(search::WalkContext& context, const std::string& nickText) {
     if (nick.empty()) return;
 
     table.clear();
+    context.fetchState.clearLosses();
     const std::uint64_t generation = table.generation();
     panel.setEnabled(panel::Control::PageCountEdit, false);
     panel.setEnabled(panel::Control::SearchButton, false);
@@ -102,6 +105,7 @@ void runStoreQuery(search::WalkContext& context, const std::string& nickText) {
         const std::string address =
             storePageAddress(context.market.listHost, nick, spm, (p - 1) * kStorePageSize);
         const std::string answer = context.fetcher.fetchPage(address, "");
+        context.fetchState.noteListPage(net::lastFetchFailure());
         appendItems(table, generation, json, answer);
     }
 
