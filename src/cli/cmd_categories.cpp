@@ -3,12 +3,15 @@
 #include "category/category_tree.h"
 #include "cli/command.h"
 #include "cli/exit_codes.h"
+#include "cli/options.h"
 #include "search/search_query.h"
 #include "text/gbk_text.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <iostream>
+#include <limits>
 #include <memory>
 
 namespace shelfwatch::cli {
@@ -50,7 +53,9 @@ void registerCategoriesCommand(Commands& commands) {
         "list the categories one level below ID (the first level without ID) and its item count",
         "shelfwatch-cli categories 16 --json",
         [options](CliContext& context, const CLI::App&) { return runCategories(context, *options); });
-    command.add_option("ID", options->id, "the category id (0: the first level)")->capture_default_str();
+    // Decimal whatever it starts with: "016" is category 16, not octal 14.
+    addWholeNumberOption(command, "ID", options->id, 0, std::numeric_limits<std::int32_t>::max(),
+                         "the category id (0: the first level)");
     command.add_flag("--json", options->json, "print one JSON object instead of id<TAB>name lines");
 }
 

@@ -10,6 +10,8 @@
 #include "search/detail_fetch.h"
 #include "text/gbk_text.h"
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -61,7 +63,11 @@ void registerCategoryCommand(Commands& commands) {
                      [options](CliContext& context, const CLI::App& self) {
                          return runCategory(context, self, *options);
                      });
-    command.add_option("ID", options->id, "the category id")->required();
+    // Decimal whatever it starts with: "016" is category 16, not octal 14.
+    addWholeNumberOption(command, "ID", options->id, 0, std::numeric_limits<std::int32_t>::max(),
+                         "the category id")
+        ->required()
+        ->default_str("");
     command.add_option("--keyword", options->keyword, "only items matching this keyword (sent as typed)")
         ->type_name("TEXT");
     addWholeNumberOption(command, "--pages", options->pages, 0, kMaxPages,

@@ -92,6 +92,16 @@ TEST_F(ListServiceCliE2e, CategoriesListsTheLevelBelow) {
         EXPECT_EQ(out["categories"][i]["name"], level[i].name);
         EXPECT_EQ(out["categories"][i]["id"], text::toInt(level[i].value));
     }
+
+    // An id is decimal whatever it starts with ("016" is not octal 14); anything
+    // but a whole number is a usage error before any request.
+    const CliRun zeroLed = cli({"categories", "016", "--json"});
+    ASSERT_EQ(zeroLed.exitCode, 0) << zeroLed.err;
+    EXPECT_EQ(nlohmann::json::parse(zeroLed.out)["id"], 16);
+    for (const char* bad : {"0x10", "-1", "1e3", "16a"}) {
+        EXPECT_EQ(cli({"categories", bad}).exitCode, 2) << bad;
+        EXPECT_EQ(cli({"category", bad}).exitCode, 2) << bad;
+    }
 }
 
 }  // namespace
