@@ -128,23 +128,28 @@ const SimplifiedTable& simplifiedTable() {
 
 }  // namespace
 
-// Both encodings keep ASCII as it is, so a text without a byte above 0x7F (most
-// paths, addresses and numbers) needs no converter.
 namespace {
-bool isAscii(std::string_view bytes) {
-    return std::all_of(bytes.begin(), bytes.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+
+// Both encodings keep ASCII as it is, so a text of ASCII bytes (most paths,
+// addresses and numbers) needs no converter. NUL is left to the converters:
+// a text ends there, as the platform conversion ends it.
+bool isPlainAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte != 0 && byte < 0x80;
+    });
 }
+
 }  // namespace
 
 std::string utf8ToGbk(std::string_view utf8) {
-    if (isAscii(utf8)) return std::string(utf8);
+    if (isPlainAscii(utf8)) return std::string(utf8);
     const std::u16string units = utf8ToUtf16(utf8);
     return encodeGbk(reinterpret_cast<const UChar*>(units.data()), units.size());
 }
 
 std::string gbkToUtf8(std::string_view gbk) {
-    if (isAscii(gbk)) return std::string(gbk);
+    if (isPlainAscii(gbk)) return std::string(gbk);
     const std::u16string units = decodeGbk(gbk);
     if (units.empty()) return {};
     UErrorCode err = U_ZERO_ERROR;
