@@ -141,6 +141,34 @@ TEST(ScriptJsonTest, FailedAndRepeatedLoads) {
     EXPECT_EQ(fresh.getValue("data.v"), "") << "a fresh object starts empty";
 }
 
+TEST(ScriptJsonTest, NumbersBeyondSixtyFourBitsAndRepeatedMembers) {
+    // An integer too large for 64 bits is read as script reads it (a double);
+    // the answer that holds one must read like any other, repeated members
+    // included, where the last one wins.
+    const struct {
+        const char* answer;
+        const char* path;
+        const char* expected;
+    } cases[] = {
+        {R"({"v":"first","v":"last"})", "data.v", "last"},
+        {R"({"v":"first","v":"last","n":123456789012345678901234567890})", "data.v", "last"},
+        {R"({"v":"first","v":"last","n":123456789012345678901234567890})", "data.n",
+         "123456789012345677877719597056"},
+        {R"({"n":18446744073709551615})", "data.n", "18446744073709551615"},
+        {R"({"n":-9223372036854775808})", "data.n", "-9223372036854775808"},
+        {R"({"n":-9223372036854775809})", "data.n", "-9223372036854775808"},
+    };
+    for (const auto& c : cases) {
+        ScriptJson json;
+        json.load("data", c.answer);
+        EXPECT_EQ(json.getValue(c.path), c.expected) << c.answer;
+    }
+    ScriptJson json;
+    json.load("data", R"({"list":{"length":"2","length":"3.9"},"big":[123456789012345678901234567890,1]})");
+    EXPECT_EQ(json.getLen("data.list"), 3);
+    EXPECT_EQ(json.getLen("data.big"), 2);
+}
+
 TEST(ScriptJsonTest, DeepButBoundedNestingStillReads) {
     // A plausible depth is read; only runaway nesting fails.
     std::string answer;

@@ -6,6 +6,7 @@
 #include <unicode/ucnv_cb.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <array>
@@ -148,8 +149,11 @@ std::string utf8ToGbk(std::string_view utf8) {
     return encodeGbk(reinterpret_cast<const UChar*>(units.data()), units.size());
 }
 
-std::string gbkToUtf8(std::string_view gbk) {
-    if (isPlainAscii(gbk)) return std::string(gbk);
+namespace {
+
+// The whole text through the converters: the reference every faster path
+// below must agree with.
+std::string gbkToUtf8ByConverter(std::string_view gbk) {
     const std::u16string units = decodeGbk(gbk);
     if (units.empty()) return {};
     UErrorCode err = U_ZERO_ERROR;
@@ -162,6 +166,80 @@ std::string gbkToUtf8(std::string_view gbk) {
     err = U_ZERO_ERROR;
     u_strToUTF8WithSub(out.data(), length, &length, src, count, 0xFFFD, nullptr, &err);
     if (U_FAILURE(err)) return {};
+    return out;
+}
+
+// The character of every valid double-byte code (lead << 8 | trail), taken
+// from the converter one code at a time; 0 for a pair the converter does not
+// map to one character. The code page is stateless, so a pair decodes the
+// same alone as inside a text.
+using PairTable = std::vector<char16_t>;
+
+PairTable buildPairTable() {
+    PairTable table(65536, u'\0');
+    UConverter* conv = decoder();
+    if (conv == nullptr) return table;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            UChar units[4];
+            UChar* target = units;
+            const char* source = pair;
+            UErrorCode err = U_ZERO_ERROR;
+            ucnv_reset(conv);
+            ucnv_toUnicode(conv, &target, units + 4, &source, pair + 2, nullptr, true, &err);
+            if (U_FAILURE(err) || target - units != 1 || source != pair + 2) continue;
+            if (units[0] == 0xFFFD || U16_IS_SURROGATE(units[0])) continue;
+            table[lead << 8 | trail] = static_cast<char16_t>(units[0]);
+        }
+    }
+    return table;
+}
+
+const PairTable& pairTable() {
+    static std::once_flag once;
+    static PairTable table;
+    std::call_once(once, [] { table = buildPairTable(); });
+    return table;
+}
+
+void appendUtf8(std::string& out, char16_t unit) {
+    if (unit < 0x800) {
+        out += static_cast<char>(0xC0 | unit >> 6);
+        out += static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | unit >> 12);
+        out += static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (unit & 0x3F));
+    }
+}
+
+}  // namespace
+
+// Pages and answers are mostly ASCII with runs of double-byte characters:
+// ASCII is copied in runs and each pair looked up. Anything else (a single
+// high byte, a pair the table lacks, a lead byte at the end) sends the whole
+// text to the converter, so invalid input gets exactly its replacements.
+std::string gbkToUtf8(std::string_view gbk) {
+    if (isPlainAscii(gbk)) return std::string(gbk);
+    const PairTable& table = pairTable();
+    std::string out;
+    out.reserve(gbk.size() + gbk.size() / 2);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(gbk.data());
+    const std::size_t size = gbk.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const std::size_t run = i;
+        while (i < size && bytes[i] < 0x80) ++i;
+        out.append(gbk.data() + run, i - run);
+        while (i < size && bytes[i] >= 0x80) {
+            if (i + 1 >= size) return gbkToUtf8ByConverter(gbk);
+            const char16_t unit = table[static_cast<std::size_t>(bytes[i] << 8 | bytes[i + 1])];
+            if (unit == u'\0') return gbkToUtf8ByConverter(gbk);
+            appendUtf8(out, unit);
+            i += 2;
+        }
+    }
     return out;
 }
 
