@@ -24,6 +24,42 @@ bool isBoundary(std::string_view s, std::size_t pos) {
     return b == pos;
 }
 
+// The first boundary at or after `from` where `sought` occurs, 1-based, or -1:
+// find's answer, by the slow walk.
+int firstByWalk(std::string_view s, std::string_view sought, std::size_t from) {
+    for (std::size_t at = from; at + sought.size() <= s.size();
+         at += static_cast<unsigned char>(s[at]) >= 0x80 ? 2 : 1) {
+        if (s.compare(at, sought.size(), sought) == 0) return static_cast<int>(at) + 1;
+    }
+    return -1;
+}
+
+// UTF-8 of UTF-16 units (pairs of surrogates joined).
+std::string utf8Of(std::u16string_view units) {
+    std::string out;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        char32_t c = units[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size())
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | c >> 18);
+            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -44,6 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(at >= from && body.substr(at, leftMarker.size()) == leftMarker);
         check(isBoundary(body.substr(from), at - from));
     }
+    if (!leftMarker.empty() && static_cast<std::size_t>(std::max(start, 1)) <= body.size()) {
+        check(pos == firstByWalk(body, leftMarker, static_cast<std::size_t>(std::max(start, 1)) - 1));
+    }
     (void)text::find(body, leftMarker, start, true);
 
     const std::string between = text::textBetween(body, leftMarker, rightMarker, start);
@@ -55,8 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string gbk = text::utf8ToGbk(body);
     check(gbk.find('\0') == std::string::npos);
-    (void)text::gbkToUtf8(body);
-    (void)text::gbkToUtf16(body);
+    check(text::gbkToUtf8(body) == utf8Of(text::gbkToUtf16(body)));
 
     check(text::toSimplified(body).size() == body.size());
     check(text::trim(body).size() <= body.size());
