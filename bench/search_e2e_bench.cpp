@@ -9,7 +9,9 @@
 // the calling thread); peak_rss_mb and table_mb for the large table.
 // The same detail requests replayed by bare libcurl (one reused handle per
 // thread, as many threads as workers) give curl_cpu_ms_per_item_process and
-// cpu_vs_curl: what the program's own work costs on top of the transfers.
+// cpu_vs_curl: what the program's own work costs on top of the transfers. The
+// replay through the program's fetcher, fetcher_cpu_ms_per_item_process, shows
+// how much of that is the fetch and how much the analysis.
 #include "config/market_config.h"
 #include "item/listing_time.h"
 #include "net/cookie_jar.h"
@@ -109,6 +111,24 @@ double replayWithCurl(const std::vector<std::string>& requests, int threads) {
     return cpuSeconds(RUSAGE_SELF) - before;
 }
 
+// The same replay through the program's fetcher (headers, cookies, limits, the
+// body kept): with the bare replay it splits the program's CPU into fetching
+// and analysing.
+double replayWithFetcher(net::Fetcher& fetcher, const std::vector<std::string>& requests, int threads) {
+    std::atomic<std::size_t> next{0};
+    const double before = cpuSeconds(RUSAGE_SELF);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+            for (std::size_t i = next++; i < requests.size(); i = next++) {
+                benchmark::DoNotOptimize(fetcher.fetchPage(requests[i], {}));
+            }
+        });
+    }
+    for (std::thread& thread : pool) thread.join();
+    return cpuSeconds(RUSAGE_SELF) - before;
+}
+
 // One simulator and one client, as the command line builds them.
 struct Bench : shelfwatch::testing::SimulatedMarket {
     explicit Bench(std::uint64_t seed, int listed, int latencyMs)
@@ -192,6 +212,8 @@ void BM_SearchThousandItems(benchmark::State& benchState) {
         const std::vector<std::string> detailRequests = bench.itemRequests();
         bench.server.clearRequests();
         const double curlCpu = replayWithCurl(detailRequests, workers);
+        bench.server.clearRequests();
+        const double fetcherCpu = replayWithFetcher(*bench.fetcher, detailRequests, workers);
 
         const double ideal = workers / (perItem * kLatencyMs / 1000.0);
         benchState.SetIterationTime(detail);
@@ -204,6 +226,7 @@ void BM_SearchThousandItems(benchmark::State& benchState) {
         benchState.counters["cpu_ms_per_item_process"] = 1000.0 * processCpu / rows;
         benchState.counters["curl_cpu_ms_per_item_process"] = 1000.0 * curlCpu / rows;
         benchState.counters["cpu_vs_curl"] = curlCpu > 0 ? processCpu / curlCpu : 0.0;
+        benchState.counters["fetcher_cpu_ms_per_item_process"] = 1000.0 * fetcherCpu / rows;
 #ifdef RUSAGE_THREAD
         if (workers == 1) {
             benchState.counters["cpu_ms_per_item_client"] =

@@ -61,6 +61,18 @@ TEST(Pattern, MatchesAsTheBacktrackingEnginesDid) {
          "<s n=\"(.+?)\" t=\"(.+?)\">",
          repeated("<s n=\"", 200) + "1\" t=\"2\">",
          {repeated("<s n=\"", 199) + "1"}},
+        // The engine starts at the next occurrence of the literal start; these
+        // must find what a search from the text's start finds.
+        {"a quantifier on the last literal: the start is shorter", "ab+(c)", "ac abbbc", {"c"}},
+        {"an optional last literal", "xa?(y)", "xy xay", {"y", "y"}},
+        {"an alternation outside groups has no common start", "zz(q)|a(b)", "ab zzq", {"", "q"}},
+        {"an escaped bar is a literal", "a\\|(b)", "a|b ab", {"b"}},
+        {"a bar in a class is a literal", "a[|](b)", "a|b", {"b"}},
+        {"a bar inside a group", "<(x|y)>", "<y><x>", {"y", "x"}},
+        {"long literal start across blocks",
+         "<span class=\"(.+?)J_WangWang\"",
+         repeated("<span class=\"b\">", 40) + "<span class=\"a J_WangWang\"",
+         {"b\">" + repeated("<span class=\"b\">", 39) + "<span class=\"a "}},
     };
     for (const Case& c : cases) {
         const Pattern pattern(c.expression);

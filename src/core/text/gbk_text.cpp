@@ -10,6 +10,11 @@
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
 #define SHELFWATCH_TEXT_SSE2 1
+// GCC and Clang build a second loop for AVX2 and pick it at run time.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define SHELFWATCH_TEXT_AVX2 1
+#endif
 #endif
 
 namespace shelfwatch::text {
@@ -29,37 +34,6 @@ inline bool isBoundary(const char* data, std::size_t boundary, std::size_t pos) 
     std::size_t runStart = pos;
     while (runStart > boundary && isLead(static_cast<unsigned char>(data[runStart - 1]))) --runStart;
     return ((pos - runStart) & 1) == 0;
-}
-
-// The first position at or after `from` where `sought` occurs byte for byte,
-// or npos. Sixteen positions are tried at once on the first and last byte of
-// `sought`, and only those that match both are compared in full: page markers
-// start with letters that occur everywhere in markup, which a search led by
-// the first byte alone stops at again and again.
-std::size_t searchBytes(std::string_view text, std::string_view sought, std::size_t from) {
-#ifdef SHELFWATCH_TEXT_SSE2
-    const std::size_t k = sought.size();
-    if (k < 2 || text.size() < k || from > text.size() - k) return text.find(sought, from);
-    const char* data = text.data();
-    const std::size_t end = text.size() - k + 1;  // one past the last possible start
-    const __m128i first = _mm_set1_epi8(sought.front());
-    const __m128i last = _mm_set1_epi8(sought.back());
-    std::size_t i = from;
-    for (; i + 16 <= end; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + k - 1));
-        auto mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
-        while (mask != 0) {
-            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
-            if (std::memcmp(data + at + 1, sought.data() + 1, k - 2) == 0) return at;
-            mask &= mask - 1;
-        }
-    }
-    return text.find(sought, i);
-#else
-    return text.find(sought, from);
-#endif
 }
 
 inline unsigned char foldAscii(unsigned char b) { return (b >= 'A' && b <= 'Z') ? b + 32 : b; }
@@ -134,6 +108,81 @@ Int parseInteger(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// Sixteen (or thirty-two) positions are tried at once on the first and last
+// byte of `sought`, and only those that match both are compared in full: page
+// markers start with letters that occur everywhere in markup, which a search
+// led by the first byte alone stops at again and again. `k` is at least 2 and
+// `from + k <= text.size()`.
+#ifdef SHELFWATCH_TEXT_SSE2
+std::size_t findBytes16(std::string_view text, std::string_view sought, std::size_t from) {
+    const std::size_t k = sought.size();
+    const char* data = text.data();
+    const std::size_t end = text.size() - k + 1;  // one past the last possible start
+    const __m128i first = _mm_set1_epi8(sought.front());
+    const __m128i last = _mm_set1_epi8(sought.back());
+    std::size_t i = from;
+    for (; i + 16 <= end; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + k - 1));
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (mask != 0) {
+            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
+            if (std::memcmp(data + at + 1, sought.data() + 1, k - 2) == 0) return at;
+            mask &= mask - 1;
+        }
+    }
+    return text.find(sought, i);
+}
+#endif
+
+#ifdef SHELFWATCH_TEXT_AVX2
+__attribute__((target("avx2"))) std::size_t findBytes32(std::string_view text, std::string_view sought,
+                                                        std::size_t from) {
+    const std::size_t k = sought.size();
+    const char* data = text.data();
+    const std::size_t end = text.size() - k + 1;
+    const __m256i first = _mm256_set1_epi8(sought.front());
+    const __m256i last = _mm256_set1_epi8(sought.back());
+    std::size_t i = from;
+    for (; i + 32 <= end; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + k - 1));
+        auto mask = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+        while (mask != 0) {
+            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
+            if (std::memcmp(data + at + 1, sought.data() + 1, k - 2) == 0) return at;
+            mask &= mask - 1;
+        }
+    }
+    return findBytes16(text, sought, i);
+}
+
+// Before it is set (a search from another static initializer) the SSE2 loop runs.
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+}  // namespace
+
+std::size_t findBytes(std::string_view text, std::string_view sought, std::size_t from) {
+    const std::size_t k = sought.size();
+    if (k < 2 || text.size() < k || from > text.size() - k) return text.find(sought, from);
+#if defined(SHELFWATCH_TEXT_AVX2)
+    if (kHasAvx2) return findBytes32(text, sought, from);
+#endif
+#if defined(SHELFWATCH_TEXT_SSE2)
+    return findBytes16(text, sought, from);
+#else
+    return text.find(sought, from);
+#endif
+}
+
 int find(std::string_view text, std::string_view sought, int start, bool ignoreCase) {
     if (start < 1) start = 1;
     const std::size_t begin = static_cast<std::size_t>(start) - 1;
@@ -149,7 +198,7 @@ int find(std::string_view text, std::string_view sought, int start, bool ignoreC
         std::size_t boundary = begin;
         std::size_t candidate = begin;
         for (;;) {
-            candidate = searchBytes(text, sought, candidate);
+            candidate = findBytes(text, sought, candidate);
             if (candidate == std::string_view::npos) return -1;
             if (isBoundary(data, boundary, candidate)) return toPosition(candidate);
             boundary = ++candidate;

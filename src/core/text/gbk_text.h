@@ -5,6 +5,7 @@
 // offsets the page analysis is written in. Every function is pure and thread-safe.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +17,11 @@ namespace shelfwatch::text {
 // where a character begins. A start below 1 counts as 1; an empty `sought` gives 1
 // for a non-empty remainder, else -1. ignoreCase folds ASCII letters only.
 int find(std::string_view text, std::string_view sought, int start = 1, bool ignoreCase = false);
+
+// The first zero-based offset at or after `from` where `sought` occurs byte for
+// byte, whether or not a character begins there; npos when there is none. The
+// search under find and the pattern matcher.
+std::size_t findBytes(std::string_view text, std::string_view sought, std::size_t from = 0);
 
 // Bytes from `start` on, at most `length` of them; empty for a start outside the
 // text or a length of 0 or less.

@@ -1,5 +1,7 @@
 #include "text/pattern.h"
 
+#include "text/gbk_text.h"
+
 #include <re2/re2.h>
 
 #include <stdexcept>
@@ -20,11 +22,52 @@ re2::RE2::Options byteOptions() {
     return options;
 }
 
+bool isMeta(char c) { return std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos; }
+
+// Whether `expression` has an alternation outside every group, which would let
+// a match begin some other way than its first literal text.
+bool hasTopLevelAlternation(std::string_view expression) {
+    int depth = 0;
+    for (std::size_t i = 0; i < expression.size(); ++i) {
+        const char c = expression[i];
+        if (c == '\\') {
+            ++i;
+        } else if (c == '[') {
+            // A class: "]" first (or after "^") is a member, not the end.
+            std::size_t j = i + 1;
+            if (j < expression.size() && expression[j] == '^') ++j;
+            if (j < expression.size() && expression[j] == ']') ++j;
+            while (j < expression.size() && expression[j] != ']') j += expression[j] == '\\' ? 2 : 1;
+            i = j;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == '|' && depth <= 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The literal text every match begins with: the plain characters before the
+// first special one, less the last if a quantifier follows it. Empty when the
+// expression could begin a match otherwise.
+std::string literalPrefix(std::string_view expression) {
+    if (hasTopLevelAlternation(expression)) return {};
+    std::size_t n = 0;
+    while (n < expression.size() && !isMeta(expression[n])) ++n;
+    if (n < expression.size() && n > 0 &&
+        std::string_view("?*+{").find(expression[n]) != std::string_view::npos)
+        --n;
+    return std::string(expression.substr(0, n));
+}
+
 }  // namespace
 
 Pattern::Pattern(std::string_view expression)
-    : m_re(
-          std::make_unique<re2::RE2>(re2::StringPiece(expression.data(), expression.size()), byteOptions())) {
+    : m_re(std::make_unique<re2::RE2>(re2::StringPiece(expression.data(), expression.size()), byteOptions())),
+      m_prefix(literalPrefix(expression)) {
     if (!m_re->ok()) throw std::invalid_argument("bad pattern: " + m_re->error());
 }
 
@@ -40,6 +83,12 @@ void Pattern::forEachMatch(std::string_view text, const std::function<bool(const
     Match match;
     match.groups.resize(found.size());
     while (from <= text.size()) {
+        // No match begins before the next occurrence of the literal start, so
+        // the engine starts there; the skip costs a fraction of its scan.
+        if (!m_prefix.empty()) {
+            from = findBytes(text, m_prefix, from);
+            if (from == std::string_view::npos) return;
+        }
         if (!m_re->Match(all, from, text.size(), re2::RE2::UNANCHORED, found.data(), groups)) return;
         for (std::size_t k = 0; k < found.size(); ++k) {
             match.groups[k] =

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -46,6 +47,7 @@ class Pattern {
 
   private:
     std::unique_ptr<re2::RE2> m_re;
+    std::string m_prefix;  // the literal text every match begins with, or ""
 };
 
 }  // namespace shelfwatch::text
