@@ -161,10 +161,35 @@ __attribute__((target("avx2"))) std::size_t findBytes32(std::string_view text, s
     return findBytes16(text, sought, i);
 }
 
+__attribute__((target("avx512f,avx512bw"))) std::size_t findBytes64(std::string_view text,
+                                                                    std::string_view sought,
+                                                                    std::size_t from) {
+    const std::size_t k = sought.size();
+    const char* data = text.data();
+    const std::size_t end = text.size() - k + 1;
+    const __m512i first = _mm512_set1_epi8(sought.front());
+    const __m512i last = _mm512_set1_epi8(sought.back());
+    std::size_t i = from;
+    for (; i + 64 <= end; i += 64) {
+        const __m512i a = _mm512_loadu_si512(data + i);
+        const __m512i b = _mm512_loadu_si512(data + i + k - 1);
+        auto mask =
+            static_cast<std::uint64_t>(_mm512_cmpeq_epi8_mask(a, first) & _mm512_cmpeq_epi8_mask(b, last));
+        while (mask != 0) {
+            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
+            if (std::memcmp(data + at + 1, sought.data() + 1, k - 2) == 0) return at;
+            mask &= mask - 1;
+        }
+    }
+    return findBytes32(text, sought, i);
+}
+
+// The widest loop this processor runs: 2 for 64 bytes, 1 for 32, 0 for 16.
 // Before it is set (a search from another static initializer) the SSE2 loop runs.
-const bool kHasAvx2 = [] {
+const int kVectorWidth = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f")) return 2;
+    return __builtin_cpu_supports("avx2") ? 1 : 0;
 }();
 #endif
 
@@ -174,7 +199,8 @@ std::size_t findBytes(std::string_view text, std::string_view sought, std::size_
     const std::size_t k = sought.size();
     if (k < 2 || text.size() < k || from > text.size() - k) return text.find(sought, from);
 #if defined(SHELFWATCH_TEXT_AVX2)
-    if (kHasAvx2) return findBytes32(text, sought, from);
+    if (kVectorWidth == 2) return findBytes64(text, sought, from);
+    if (kVectorWidth == 1) return findBytes32(text, sought, from);
 #endif
 #if defined(SHELFWATCH_TEXT_SSE2)
     return findBytes16(text, sought, from);
