@@ -34,32 +34,6 @@ int firstByWalk(std::string_view s, std::string_view sought, std::size_t from) {
     return -1;
 }
 
-// UTF-8 of UTF-16 units (pairs of surrogates joined).
-std::string utf8Of(std::u16string_view units) {
-    std::string out;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        char32_t c = units[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size())
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | c >> 18);
-            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -94,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string gbk = text::utf8ToGbk(body);
     check(gbk.find('\0') == std::string::npos);
-    check(text::gbkToUtf8(body) == utf8Of(text::gbkToUtf16(body)));
+    check(text::gbkToUtf8(body) == text::utf16ToUtf8(text::gbkToUtf16(body)));
 
     check(text::toSimplified(body).size() == body.size());
     check(text::trim(body).size() <= body.size());

@@ -323,34 +323,6 @@ TEST(GbkText, Encodings) {
     EXPECT_GT(roundTrips, 500);
 }
 
-// UTF-8 of UTF-16 units, pairs of surrogates joined; for comparing the two
-// decoding paths.
-std::string utf8Of(std::u16string_view units) {
-    std::string out;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        char32_t c = units[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size()) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | c >> 18);
-            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 TEST(GbkText, Utf8AgreesWithTheUtf16DecodingForEveryPair) {
     // Every lead byte with every second byte, between ASCII and a valid
     // character, so both the mapped pairs and every kind of invalid one show.
@@ -358,7 +330,8 @@ TEST(GbkText, Utf8AgreesWithTheUtf16DecodingForEveryPair) {
     for (int lead = 0x80; lead <= 0xFF; ++lead) {
         for (int trail = 0x00; trail <= 0xFF; ++trail) {
             const std::string input = "a" + bytes({lead, trail}) + "b" + han;
-            ASSERT_EQ(text::gbkToUtf8(input), utf8Of(text::gbkToUtf16(input))) << lead << " " << trail;
+            ASSERT_EQ(text::gbkToUtf8(input), text::utf16ToUtf8(text::gbkToUtf16(input)))
+                << lead << " " << trail;
         }
     }
     const std::string awkward[] = {
@@ -369,7 +342,8 @@ TEST(GbkText, Utf8AgreesWithTheUtf16DecodingForEveryPair) {
         han + std::string(1000, 'x') + han,
     };
     for (const std::string& input : awkward) {
-        EXPECT_EQ(text::gbkToUtf8(input), utf8Of(text::gbkToUtf16(input))) << text::byteHexForm(input);
+        EXPECT_EQ(text::gbkToUtf8(input), text::utf16ToUtf8(text::gbkToUtf16(input)))
+            << text::byteHexForm(input);
     }
 }
 

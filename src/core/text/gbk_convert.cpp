@@ -153,21 +153,7 @@ namespace {
 
 // The whole text through the converters: the reference every faster path
 // below must agree with.
-std::string gbkToUtf8ByConverter(std::string_view gbk) {
-    const std::u16string units = decodeGbk(gbk);
-    if (units.empty()) return {};
-    UErrorCode err = U_ZERO_ERROR;
-    int32_t length = 0;
-    const auto* src = reinterpret_cast<const UChar*>(units.data());
-    const auto count = static_cast<int32_t>(units.size());
-    u_strToUTF8WithSub(nullptr, 0, &length, src, count, 0xFFFD, nullptr, &err);
-    if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err)) return {};
-    std::string out(static_cast<std::size_t>(length), '\0');
-    err = U_ZERO_ERROR;
-    u_strToUTF8WithSub(out.data(), length, &length, src, count, 0xFFFD, nullptr, &err);
-    if (U_FAILURE(err)) return {};
-    return out;
-}
+std::string gbkToUtf8ByConverter(std::string_view gbk) { return utf16ToUtf8(decodeGbk(gbk)); }
 
 // The character of every valid double-byte code (lead << 8 | trail), taken
 // from the converter one code at a time; 0 for a pair the converter does not
@@ -244,6 +230,21 @@ std::string gbkToUtf8(std::string_view gbk) {
 }
 
 std::u16string gbkToUtf16(std::string_view gbk) { return decodeGbk(gbk); }
+
+std::string utf16ToUtf8(std::u16string_view utf16) {
+    if (utf16.empty()) return {};
+    const auto* src = reinterpret_cast<const UChar*>(utf16.data());
+    const auto count = static_cast<int32_t>(std::min<std::size_t>(utf16.size(), INT32_MAX / 3));
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strToUTF8WithSub(nullptr, 0, &length, src, count, 0xFFFD, nullptr, &err);
+    if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err)) return {};
+    std::string out(static_cast<std::size_t>(length), '\0');
+    err = U_ZERO_ERROR;
+    u_strToUTF8WithSub(out.data(), length, &length, src, count, 0xFFFD, nullptr, &err);
+    if (U_FAILURE(err)) return {};
+    return out;
+}
 
 std::string utf16ToGbk(std::u16string_view utf16) {
     return encodeGbk(reinterpret_cast<const UChar*>(utf16.data()), utf16.size());

@@ -67,6 +67,8 @@ std::string gbkToUtf8(std::string_view gbk);
 std::u16string gbkToUtf16(std::string_view gbk);
 // UTF-16 to GBK, cut before the first character without a GBK form.
 std::string utf16ToGbk(std::u16string_view utf16);
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string utf16ToUtf8(std::u16string_view utf16);
 
 // A GBK text from UTF-8 source text; for the program's own literals.
 inline std::string gbk(std::string_view utf8) { return utf8ToGbk(utf8); }
