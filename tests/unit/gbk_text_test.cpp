@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -222,6 +223,13 @@ TEST(GbkText, Numbers) {
     EXPECT_EQ(text::fromDouble(0.1 + 0.2), "0.3");
     EXPECT_EQ(text::fromDouble(100.0), "100");
     EXPECT_EQ(text::fromDouble(1234567890123456.0), "1.234567890123e+15");
+    // Whole numbers take a shorter way; it must print exactly as "%.13g" does.
+    for (const double value : {0.0, -0.0, 7.0, -42.0, 9999999999999.0, -9999999999999.0, 1e13, -1e13,
+                               12345678901234.0, 1e300, 0.5, -3.25, 1e-7}) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.13g", value);
+        EXPECT_EQ(text::fromDouble(value), expected) << expected;
+    }
 
     EXPECT_EQ(text::truncateToInt64(2.9), 2);
     EXPECT_EQ(text::truncateToInt64(-2.9), -2);

@@ -209,8 +209,11 @@ FetchFailure describeOutcome(CURL* h, CURLcode code, const Transfer& t, const Fe
                              const std::string& requestedHost, const char* errorText) {
     FetchFailure failure;
     failure.host = requestedHost;
+    // After a redirect the host that answered last is the one to name.
+    long redirects = 0;
     char* effective = nullptr;
-    if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective && *effective)
+    if (curl_easy_getinfo(h, CURLINFO_REDIRECT_COUNT, &redirects) == CURLE_OK && redirects > 0 &&
+        curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective && *effective)
         failure.host = splitUrl(effective).host;
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

@@ -305,6 +305,11 @@ std::int64_t toInt64(std::string_view text) { return parseInteger<std::int64_t>(
 std::string fromInt(std::int64_t value) { return std::to_string(value); }
 
 std::string fromDouble(double value) {
+    // Whole numbers of up to 13 digits (stocks, counts) print as integers under
+    // "%.13g"; printf costs far more than they need. -0 keeps its sign there.
+    if (std::fabs(value) < 1e13 && value == std::trunc(value) && !(value == 0.0 && std::signbit(value))) {
+        return std::to_string(static_cast<std::int64_t>(value));
+    }
     char buffer[64];
     const int n = std::snprintf(buffer, sizeof buffer, "%.13g", value);
     return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
