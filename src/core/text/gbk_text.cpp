@@ -10,7 +10,7 @@
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
 #define SHELFWATCH_TEXT_SSE2 1
-// GCC and Clang build a second loop for AVX2 and pick it at run time.
+// GCC and Clang also build loops for AVX2 and AVX-512 and pick one at run time.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define SHELFWATCH_TEXT_AVX2 1
