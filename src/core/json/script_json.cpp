@@ -153,23 +153,21 @@ struct Tree {
     }
 };
 
-// Builds the tree from simdjson's document. Depth is bounded by withinBounds.
+// Builds the tree from simdjson's document. Depth is bounded by withinBounds,
+// and so is the value count, far below the 0xFFFFFF at which simdjson's
+// element counts stop being exact.
 void fill(Tree& tree, std::size_t at, simdjson::dom::element value) {
     using Type = simdjson::dom::element_type;
     switch (value.type()) {
         case Type::ARRAY: {
             const simdjson::dom::array array = value.get_array().value_unsafe();
-            std::size_t count = 0;
-            for ([[maybe_unused]] simdjson::dom::element child : array) ++count;
-            std::size_t index = tree.reserveChildren(at, Tree::Kind::Array, count);
+            std::size_t index = tree.reserveChildren(at, Tree::Kind::Array, array.size());
             for (simdjson::dom::element child : array) fill(tree, index++, child);
             break;
         }
         case Type::OBJECT: {
             const simdjson::dom::object object = value.get_object().value_unsafe();
-            std::size_t count = 0;
-            for ([[maybe_unused]] const simdjson::dom::key_value_pair& member : object) ++count;
-            std::size_t index = tree.reserveChildren(at, Tree::Kind::Object, count);
+            std::size_t index = tree.reserveChildren(at, Tree::Kind::Object, object.size());
             for (const simdjson::dom::key_value_pair& member : object) {
                 tree.setKey(index, member.key);
                 fill(tree, index++, member.value);

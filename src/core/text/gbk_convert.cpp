@@ -183,9 +183,7 @@ PairTable buildPairTable() {
 }
 
 const PairTable& pairTable() {
-    static std::once_flag once;
-    static PairTable table;
-    std::call_once(once, [] { table = buildPairTable(); });
+    static const PairTable table = buildPairTable();
     return table;
 }
 

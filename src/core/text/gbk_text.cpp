@@ -110,11 +110,23 @@ Int parseInteger(std::string_view text) {
 
 namespace {
 
-// Sixteen (or thirty-two) positions are tried at once on the first and last
-// byte of `sought`, and only those that match both are compared in full: page
-// markers start with letters that occur everywhere in markup, which a search
-// led by the first byte alone stops at again and again. `k` is at least 2 and
-// `from + k <= text.size()`.
+// 16, 32 or 64 positions are tried at once on the first and last byte of
+// `sought`, and only those that match both are compared in full: page markers
+// start with letters that occur everywhere in markup, which a search led by
+// the first byte alone stops at again and again. `sought` has at least 2 bytes
+// and `from + sought.size() <= text.size()`.
+
+// The first position of block `i` whose bit is set in `mask` and where the
+// middle of `sought` also matches, or npos.
+inline std::size_t firstCandidateMatch(std::uint64_t mask, std::size_t i, const char* data,
+                                       std::string_view sought) {
+    for (; mask != 0; mask &= mask - 1) {
+        const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
+        if (std::memcmp(data + at + 1, sought.data() + 1, sought.size() - 2) == 0) return at;
+    }
+    return std::string_view::npos;
+}
+
 #ifdef SHELFWATCH_TEXT_SSE2
 std::size_t findBytes16(std::string_view text, std::string_view sought, std::size_t from) {
     const std::size_t k = sought.size();
@@ -128,11 +140,8 @@ std::size_t findBytes16(std::string_view text, std::string_view sought, std::siz
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + k - 1));
         auto mask = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
-        while (mask != 0) {
-            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
-            if (std::memcmp(data + at + 1, sought.data() + 1, k - 2) == 0) return at;
-            mask &= mask - 1;
-        }
+        if (const std::size_t at = firstCandidateMatch(mask, i, data, sought); at != std::string_view::npos)
+            return at;
     }
     return text.find(sought, i);
 }
@@ -152,11 +161,8 @@ __attribute__((target("avx2"))) std::size_t findBytes32(std::string_view text, s
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + k - 1));
         auto mask = static_cast<unsigned>(
             _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
-        while (mask != 0) {
-            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
-            if (std::memcmp(data + at + 1, sought.data() + 1, k - 2) == 0) return at;
-            mask &= mask - 1;
-        }
+        if (const std::size_t at = firstCandidateMatch(mask, i, data, sought); at != std::string_view::npos)
+            return at;
     }
     return findBytes16(text, sought, i);
 }
@@ -175,11 +181,8 @@ __attribute__((target("avx512f,avx512bw"))) std::size_t findBytes64(std::string_
         const __m512i b = _mm512_loadu_si512(data + i + k - 1);
         auto mask =
             static_cast<std::uint64_t>(_mm512_cmpeq_epi8_mask(a, first) & _mm512_cmpeq_epi8_mask(b, last));
-        while (mask != 0) {
-            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
-            if (std::memcmp(data + at + 1, sought.data() + 1, k - 2) == 0) return at;
-            mask &= mask - 1;
-        }
+        if (const std::size_t at = firstCandidateMatch(mask, i, data, sought); at != std::string_view::npos)
+            return at;
     }
     return findBytes32(text, sought, i);
 }
