@@ -7,11 +7,15 @@
 // latency)); cpu_ms_per_item: process CPU (client and simulator, one process)
 // per item, and for K = 1 also the client thread alone (the fetch then runs on
 // the calling thread); peak_rss_mb and table_mb for the large table.
-// The same detail requests replayed by bare libcurl (one reused handle per
-// thread, as many threads as workers) give curl_cpu_ms_per_item_process and
-// cpu_vs_curl: what the program's own work costs on top of the transfers. The
-// replay through the program's fetcher, fetcher_cpu_ms_per_item_process, shows
-// how much of that is the fetch and how much the analysis.
+// The same detail requests replayed by libcurl (one reused handle per thread,
+// as many threads as workers) give curl_cpu_ms_per_item_process and cpu_vs_curl
+// for bare requests (the addresses only) and the same_headers figures for the
+// program's exact requests (its header lines too): what the program's own work
+// costs on top of the transfers. The replay through the program's fetcher,
+// fetcher_cpu_ms_per_item_process, shows how much of that is the fetch and how
+// much the analysis. The rows are measured in slices, each twice in alternating
+// order, and the CPU summed over them; the *_round_median ratios show how much
+// the rounds agree.
 #include "config/market_config.h"
 #include "item/listing_time.h"
 #include "net/cookie_jar.h"
@@ -32,8 +36,10 @@
 #include <curl/curl.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <utility>
@@ -86,10 +92,27 @@ class LogTrimmingFetcher final : public net::Fetcher {
     std::atomic<long> m_count{0};
 };
 
-// Replays `requests` (absolute addresses) with bare libcurl on `threads` threads,
-// each with one handle reused for all its requests; the bodies are read and
-// dropped. Returns the process CPU seconds it took.
-double replayWithCurl(const std::vector<std::string>& requests, int threads) {
+// A detail request as the simulator logged it: its absolute address and the
+// header lines the client chose, in libcurl's form (Host, which libcurl writes
+// from the address, left out; an empty value as "Name;").
+struct LoggedDetailRequest {
+    std::string url;
+    std::vector<std::string> headerLines;
+};
+
+// Replays `requests` with libcurl on `threads` threads, each with one handle
+// reused for all its requests; the bodies are read and dropped. With
+// `sameHeaders` each request carries the header lines the program sent (the
+// lists are built before the clock starts), else only libcurl's defaults.
+// Returns the process CPU seconds it took.
+double replayWithCurl(const std::vector<LoggedDetailRequest>& requests, int threads, bool sameHeaders) {
+    std::vector<curl_slist*> lists(requests.size(), nullptr);
+    if (sameHeaders) {
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            for (const std::string& line : requests[i].headerLines)
+                lists[i] = curl_slist_append(lists[i], line.c_str());
+        }
+    }
     std::atomic<std::size_t> next{0};
     const double before = cpuSeconds(RUSAGE_SELF);
     std::vector<std::thread> pool;
@@ -101,27 +124,31 @@ double replayWithCurl(const std::vector<std::string>& requests, int threads) {
             curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, sink);
             curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
             for (std::size_t i = next++; i < requests.size(); i = next++) {
-                curl_easy_setopt(handle, CURLOPT_URL, requests[i].c_str());
+                curl_easy_setopt(handle, CURLOPT_URL, requests[i].url.c_str());
+                curl_easy_setopt(handle, CURLOPT_HTTPHEADER, lists[i]);
                 curl_easy_perform(handle);
             }
             curl_easy_cleanup(handle);
         });
     }
     for (std::thread& thread : pool) thread.join();
-    return cpuSeconds(RUSAGE_SELF) - before;
+    const double cpu = cpuSeconds(RUSAGE_SELF) - before;
+    for (curl_slist* list : lists) curl_slist_free_all(list);
+    return cpu;
 }
 
 // The same replay through the program's fetcher (headers, cookies, limits, the
 // body kept): with the bare replay it splits the program's CPU into fetching
 // and analysing.
-double replayWithFetcher(net::Fetcher& fetcher, const std::vector<std::string>& requests, int threads) {
+double replayWithFetcher(net::Fetcher& fetcher, const std::vector<LoggedDetailRequest>& requests,
+                         int threads) {
     std::atomic<std::size_t> next{0};
     const double before = cpuSeconds(RUSAGE_SELF);
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t) {
         pool.emplace_back([&] {
             for (std::size_t i = next++; i < requests.size(); i = next++) {
-                benchmark::DoNotOptimize(fetcher.fetchPage(requests[i], {}));
+                benchmark::DoNotOptimize(fetcher.fetchPage(requests[i].url, {}));
             }
         });
     }
@@ -147,15 +174,22 @@ struct Bench : shelfwatch::testing::SimulatedMarket {
         return search::WalkContext{
             table, panel, through ? *through : *fetcher, cookies, market, *clock, *state, dataDir, workers};
     }
-    // The item-family requests the simulator saw, as absolute addresses.
-    std::vector<std::string> itemRequests() const {
-        std::vector<std::string> addresses;
+    // The item-family requests the simulator saw.
+    std::vector<LoggedDetailRequest> itemRequests() const {
+        std::vector<LoggedDetailRequest> logged;
         for (const sim::LoggedRequest& r : server.requests()) {
-            if (r.target.rfind("/search?", 0) != 0 && r.target != "/") {
-                addresses.push_back("http://" + r.header("Host") + r.target);
+            if (r.target.rfind("/search?", 0) == 0 || r.target == "/") continue;
+            LoggedDetailRequest request{"http://" + r.header("Host") + r.target, {}};
+            for (const std::string& line : r.headerLines) {
+                const std::size_t colon = line.find(':');
+                const std::string name = line.substr(0, colon);
+                if (colon == std::string::npos || name == "Host") continue;
+                const bool empty = line.find_first_not_of(' ', colon + 1) == std::string::npos;
+                request.headerLines.push_back(empty ? name + ";" : line);
             }
+            logged.push_back(std::move(request));
         }
-        return addresses;
+        return logged;
     }
     // Item-family requests the simulator saw per row (pages and home excluded).
     double requestsPerItem() const {
@@ -176,8 +210,63 @@ struct Bench : shelfwatch::testing::SimulatedMarket {
     int pages = 0;
 };
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    if (n == 0) return 0.0;
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+double sum(const std::vector<double>& values) { return std::accumulate(values.begin(), values.end(), 0.0); }
+
+// The process CPU of one detail pass over `rows`, the table reset to their
+// addresses first; the pass's wall time goes to `seconds`, the calling
+// thread's own CPU to `threadCpu`.
+double detailPassCpu(Bench& bench, search::WalkContext& ctx, const std::vector<table::ItemRecord>& rows,
+                     double& seconds, double& threadCpu) {
+    bench.table.clear();
+    for (const table::ItemRecord& record : rows) {
+        table::ItemRecord addressOnly;
+        addressOnly.seq = record.seq;
+        addressOnly.url = record.url;
+        bench.table.appendRecord(addressOnly);
+    }
+    bench.server.clearRequests();
+    const double cpuProcess = cpuSeconds(RUSAGE_SELF);
+#ifdef RUSAGE_THREAD
+    const double cpuThread = cpuSeconds(RUSAGE_THREAD);
+#endif
+    const auto start = std::chrono::steady_clock::now();
+    search::startDetailWorkers(ctx, bench.table.generation(), true);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double processCpu = cpuSeconds(RUSAGE_SELF) - cpuProcess;
+#ifdef RUSAGE_THREAD
+    threadCpu = cpuSeconds(RUSAGE_THREAD) - cpuThread;
+#else
+    threadCpu = 0.0;
+#endif
+    return processCpu;
+}
+
+// The CPU of one round: the program's detail pass over a slice of the rows
+// and the same requests replayed by libcurl (bare and with the program's
+// header lines) and by the program's fetcher.
+struct Round {
+    double program = 0.0;
+    double bareCurl = 0.0;
+    double sameCurl = 0.0;
+    double fetcher = 0.0;
+    double seconds = 0.0;
+    double threadCpu = 0.0;
+    int rows = 0;
+};
+
 void BM_SearchThousandItems(benchmark::State& benchState) {
     const int workers = static_cast<int>(benchState.range(0));
+    // This VM's CPU figures drift by several per cent within a minute, so the
+    // rows are cut into slices and every slice gets two rounds, the program
+    // first in one and last in the other; the CPU is summed over the rounds.
+    const int slices = static_cast<int>(benchState.range(1));
     constexpr int kLatencyMs = 20;
     Bench bench(kThousandSeed, 1000, kLatencyMs);
     for (auto _ : benchState) {
@@ -190,56 +279,79 @@ void BM_SearchThousandItems(benchmark::State& benchState) {
         const int rows = bench.table.rowCount();
         const double perItem = bench.requestsPerItem();
 
-        // The detail phase alone, over the same rows.
         const std::vector<table::ItemRecord> walked = bench.table.snapshot();
-        bench.table.clear();
-        for (const table::ItemRecord& record : walked) {
-            table::ItemRecord addressOnly;
-            addressOnly.seq = record.seq;
-            addressOnly.url = record.url;
-            bench.table.appendRecord(addressOnly);
+        std::vector<std::vector<LoggedDetailRequest>> sliceRequests(static_cast<std::size_t>(slices));
+        std::vector<Round> rounds;
+        for (int r = 0; r < 2 * slices; ++r) {
+            const bool programFirst = r < slices;
+            const auto slice = static_cast<std::size_t>(r % slices);
+            const std::size_t from = walked.size() * slice / static_cast<std::size_t>(slices);
+            const std::size_t to = walked.size() * (slice + 1) / static_cast<std::size_t>(slices);
+            const std::vector<table::ItemRecord> part(walked.begin() + static_cast<std::ptrdiff_t>(from),
+                                                      walked.begin() + static_cast<std::ptrdiff_t>(to));
+            Round round;
+            round.rows = static_cast<int>(part.size());
+            auto replays = [&] {
+                const std::vector<LoggedDetailRequest>& requests = sliceRequests[slice];
+                bench.server.clearRequests();
+                round.bareCurl = replayWithCurl(requests, workers, false);
+                bench.server.clearRequests();
+                round.sameCurl = replayWithCurl(requests, workers, true);
+                bench.server.clearRequests();
+                round.fetcher = replayWithFetcher(*bench.fetcher, requests, workers);
+            };
+            if (!programFirst) replays();
+            round.program = detailPassCpu(bench, ctx, part, round.seconds, round.threadCpu);
+            if (programFirst) {
+                sliceRequests[slice] = bench.itemRequests();
+                replays();
+            }
+            rounds.push_back(round);
         }
-        bench.server.clearRequests();
-        const double cpuProcess = cpuSeconds(RUSAGE_SELF);
-#ifdef RUSAGE_THREAD
-        const double cpuThread = cpuSeconds(RUSAGE_THREAD);
-#endif
-        const auto detailStart = std::chrono::steady_clock::now();
-        search::startDetailWorkers(ctx, bench.table.generation(), true);
-        const double detail =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - detailStart).count();
-        const double processCpu = cpuSeconds(RUSAGE_SELF) - cpuProcess;
-        const std::vector<std::string> detailRequests = bench.itemRequests();
-        bench.server.clearRequests();
-        const double curlCpu = replayWithCurl(detailRequests, workers);
-        bench.server.clearRequests();
-        const double fetcherCpu = replayWithFetcher(*bench.fetcher, detailRequests, workers);
 
+        std::vector<double> program, bareCurl, sameCurl, fetcher, seconds, threadCpu, bareRatios, sameRatios;
+        int passRows = 0;
+        for (const Round& round : rounds) {
+            program.push_back(round.program);
+            bareCurl.push_back(round.bareCurl);
+            sameCurl.push_back(round.sameCurl);
+            fetcher.push_back(round.fetcher);
+            seconds.push_back(round.seconds);
+            threadCpu.push_back(round.threadCpu);
+            bareRatios.push_back(round.bareCurl > 0 ? round.program / round.bareCurl : 0.0);
+            sameRatios.push_back(round.sameCurl > 0 ? round.program / round.sameCurl : 0.0);
+            passRows += round.rows;
+        }
+        const double detail = sum(seconds) * rows / passRows;  // as one pass over every row
         const double ideal = workers / (perItem * kLatencyMs / 1000.0);
+        auto perItemMs = [&](const std::vector<double>& cpu) { return 1000.0 * sum(cpu) / passRows; };
         benchState.SetIterationTime(detail);
         benchState.counters["rows"] = rows;
+        benchState.counters["rounds"] = static_cast<double>(rounds.size());
         benchState.counters["requests_per_item"] = perItem;
         benchState.counters["items_per_s"] = rows / detail;
         benchState.counters["ideal_items_per_s"] = ideal;
         benchState.counters["ideal_ratio"] = (rows / detail) / ideal;
         benchState.counters["whole_search_items_per_s"] = rows / whole;
-        benchState.counters["cpu_ms_per_item_process"] = 1000.0 * processCpu / rows;
-        benchState.counters["curl_cpu_ms_per_item_process"] = 1000.0 * curlCpu / rows;
-        benchState.counters["cpu_vs_curl"] = curlCpu > 0 ? processCpu / curlCpu : 0.0;
-        benchState.counters["fetcher_cpu_ms_per_item_process"] = 1000.0 * fetcherCpu / rows;
+        benchState.counters["cpu_ms_per_item_process"] = perItemMs(program);
+        benchState.counters["curl_cpu_ms_per_item_process"] = perItemMs(bareCurl);
+        benchState.counters["curl_same_headers_cpu_ms_per_item_process"] = perItemMs(sameCurl);
+        benchState.counters["fetcher_cpu_ms_per_item_process"] = perItemMs(fetcher);
+        benchState.counters["cpu_vs_curl"] = sum(program) / sum(bareCurl);
+        benchState.counters["cpu_vs_curl_same_headers"] = sum(program) / sum(sameCurl);
+        benchState.counters["cpu_vs_curl_round_median"] = median(bareRatios);
+        benchState.counters["cpu_vs_curl_same_headers_round_median"] = median(sameRatios);
 #ifdef RUSAGE_THREAD
-        if (workers == 1) {
-            benchState.counters["cpu_ms_per_item_client"] =
-                1000.0 * (cpuSeconds(RUSAGE_THREAD) - cpuThread) / rows;
-        }
+        if (workers == 1) benchState.counters["cpu_ms_per_item_client"] = perItemMs(threadCpu);
 #endif
     }
 }
+// {workers, slices}; each slice is measured twice, so a pass is never short.
 BENCHMARK(BM_SearchThousandItems)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Args({4, 2})
+    ->Args({8, 5})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

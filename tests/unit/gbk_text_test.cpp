@@ -149,6 +149,84 @@ TEST(GbkText, FindAgreesWithTheWalkOnEveryStart) {
     }
 }
 
+TEST(GbkText, EveryByteSearchLoopAgreesWithThePlainSearch) {
+    // Texts long enough for several four-block steps of the widest loop, then
+    // its tails; sought texts whose first and last bytes are common in them, so
+    // most candidates fail in the middle. Each loop is compared with
+    // std::string_view::find at every start near the blocks' edges.
+    const std::string alphabet = "aab<\"" + bytes({0xB0, 0xD6});
+    const std::vector<std::string> sought = {"ab",
+                                             "a<",
+                                             "aab",
+                                             "a\"a",
+                                             "abba",
+                                             "aaaaaaaaaaaaaaaa",
+                                             std::string(63, 'a') + "b",
+                                             "a" + std::string(70, 'b') + "a",
+                                             bytes({0xB0, 'a', 0xD6})};
+    std::uint32_t state = 11;
+    for (int round = 0; round < 60; ++round) {
+        std::string t;
+        const int length = 1 + round * 23 % 900;
+        for (int i = 0; i < length; ++i) {
+            state = state * 1664525u + 1013904223u;
+            t.push_back(alphabet[(state >> 16) % alphabet.size()]);
+        }
+        // A planted match late in the text, where only a tail loop reaches it.
+        if (round % 3 == 0 && length > 80) t.replace(static_cast<std::size_t>(length - 75), 2, "ab");
+        for (const int width : text::byteSearchWidths()) {
+            for (const std::string& s : sought) {
+                for (std::size_t from = 0; from <= t.size() + 1;
+                     from += (from % 64 < 3 || from % 64 > 61) ? 1 : 29) {
+                    ASSERT_EQ(text::findBytesAtWidth(width, t, s, from), std::string_view(t).find(s, from))
+                        << "width " << width << " length " << t.size() << " sought " << text::byteHexForm(s)
+                        << " from " << from;
+                }
+            }
+        }
+    }
+}
+
+TEST(GbkText, FindEachGivesWhatFindGivesForEveryText) {
+    // Long texts over an alphabet of letters and lead bytes, so candidates inside
+    // characters are frequent. Texts made of other bytes occur only where they
+    // are planted: around the places where the search's windows meet, starting
+    // just before, on and just after them, and behind a lead byte that makes
+    // the copy start inside a character.
+    const std::string alphabet = bytes({'A', 'b', '<', 0x81, 0xB0, 0xD6});
+    const std::vector<std::string> owned = {
+        "Ab", bytes({0xB0, 'A'}), "", "XY", "QRST", std::string(200, 'Z'), bytes({0xC8, 'Q'}), "QQ"};
+    const std::vector<std::string_view> sought(owned.begin(), owned.end());
+    // In the last one "QQ" first occurs inside a character, then right after on a boundary.
+    const std::vector<std::string> planted = {"XY", "QRST", std::string(200, 'Z'), bytes({0xC8, 'Q'}),
+                                              bytes({'A', 0xB0, 'Q', 'Q', 'Q'})};
+    constexpr std::size_t kSeam = 16 * 1024;
+    std::uint32_t state = 3;
+    for (int round = 0; round < 40; ++round) {
+        const std::size_t length = round < 4 ? static_cast<std::size_t>(round) : 1000 + round * 1733;
+        std::string t;
+        for (std::size_t i = 0; i < length; ++i) {
+            state = state * 1664525u + 1013904223u;
+            t.push_back(alphabet[(state >> 16) % alphabet.size()]);
+        }
+        const std::size_t shift = static_cast<std::size_t>(round % 5);  // start at seam - 2 .. seam + 2
+        for (std::size_t seam = kSeam, n = 0; seam + 300 < t.size(); seam += kSeam, ++n) {
+            const std::string& copy = planted[(n + static_cast<std::size_t>(round)) % planted.size()];
+            std::size_t at = seam + shift - 2;
+            if (round % 2 == 1) at -= copy.size() - 1;  // ending on the seam instead
+            // An odd run of lead bytes before it puts the copy inside a character.
+            if (round % 7 == 3) t.replace(at - 3, 3, bytes({'A', 0xB0, 0xB0}));
+            if (round % 7 == 5) t.replace(at - 2, 2, bytes({'A', 0xB0}));
+            t.replace(at, copy.size(), copy);
+        }
+        const std::vector<int> found = text::findEach(t, sought);
+        ASSERT_EQ(found.size(), sought.size());
+        for (std::size_t i = 0; i < sought.size(); ++i) {
+            ASSERT_EQ(found[i], text::find(t, sought[i])) << "round " << round << " sought " << i;
+        }
+    }
+}
+
 TEST(GbkText, Cuts) {
     EXPECT_EQ(text::mid("abcdef", 2, 3), "bcd");
     EXPECT_EQ(text::mid("abcdef", 5, 100), "ef");

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace shelfwatch::item {
 
@@ -40,8 +41,6 @@ const std::string& guidePageMessage() {
     static const std::string value = text::gbk("暂时无法获取‘我帮你’页面的数据");
     return value;
 }
-
-bool contains(std::string_view text, std::string_view marker) { return text::find(text, marker) != -1; }
 
 // Group 3 (data-tnick) of the first match, or "" when the page has none.
 std::string mallSellerGroup(const std::string& page) {
@@ -140,17 +139,22 @@ ItemDetails analyzeItem(std::string& url, const AnalyzerDeps& deps) {
     details.title = text::removeAll(details.title, marketplaceTitleSuffix());
     details.title = text::removeAll(details.title, deps.market.mallTitleSuffix());
 
-    if (contains(page, removedItemText())) {
+    // The three kinds of page are told apart in one pass over it.
+    const std::string guideMarker = deps.market.guidePageMarker();
+    const std::string mallMarker = deps.market.mallPageMarker();
+    const std::string_view kindMarkers[] = {removedItemText(), guideMarker, mallMarker};
+    const std::vector<int> kind = text::findEach(page, kindMarkers);
+    if (kind[0] != -1) {
         details.title = removedItemTitle();
         details.message = removedItemText();
         return details;
     }
-    if (contains(page, deps.market.guidePageMarker())) {
+    if (kind[1] != -1) {
         details.message = guidePageMessage();
         return details;
     }
 
-    if (contains(page, deps.market.mallPageMarker())) {
+    if (kind[2] != -1) {
         readMallItem(url, page, deps, details);
     } else {
         readMarketplaceItem(url, page, deps, details);

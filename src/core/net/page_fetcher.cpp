@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <mutex>
 #include <utility>
@@ -361,17 +362,32 @@ class HandleLease {
     bool m_shared = false;
 };
 
-struct HeaderList {
-    curl_slist* list = nullptr;
-    bool ok = true;
-    void add(const std::string& line) {
-        curl_slist* next = curl_slist_append(list, line.c_str());
-        if (next)
-            list = next;
-        else
-            ok = false;
+// The request's header lines as libcurl reads them: the nodes live in here and
+// the texts are literals or strings kept in here, so building the list costs
+// no allocation per line. libcurl only reads the list, during the transfer.
+class HeaderList {
+  public:
+    void add(const char* line) {
+        if (m_count == kMaxLines) return;
+        m_nodes[m_count].data = const_cast<char*>(line);  // never written through
+        m_nodes[m_count].next = nullptr;
+        if (m_count > 0) m_nodes[m_count - 1].next = &m_nodes[m_count];
+        ++m_count;
     }
-    ~HeaderList() { curl_slist_free_all(list); }
+    void add(std::string line) {
+        if (m_kept == kMaxKept) return;
+        m_texts[m_kept] = std::move(line);
+        add(m_texts[m_kept++].c_str());
+    }
+    curl_slist* list() { return m_count > 0 ? &m_nodes[0] : nullptr; }
+
+  private:
+    static constexpr std::size_t kMaxLines = 5;  // what fetch() sends at most
+    static constexpr std::size_t kMaxKept = 2;   // the referrer and the cookie line
+    std::array<curl_slist, kMaxLines> m_nodes{};
+    std::array<std::string, kMaxKept> m_texts;
+    std::size_t m_count = 0;
+    std::size_t m_kept = 0;
 };
 
 }  // namespace
@@ -495,12 +511,19 @@ FetchResult CurlFetcher::fetch(std::string_view url, std::string_view referrer) 
     const std::string cookieValue = oneLine(m_impl->cookies.localCookieText());
     HeaderList headers;
     headers.add(kUserAgentLine);
-    if (!referrerValue.empty()) headers.add(blank(referrerValue) ? "Referer;" : "Referer:" + referrerValue);
-    headers.add(blank(cookieValue) ? std::string("cookie;") : "cookie:" + cookieValue);
+    if (!referrerValue.empty()) {
+        if (blank(referrerValue))
+            headers.add("Referer;");
+        else
+            headers.add("Referer:" + referrerValue);
+    }
+    if (blank(cookieValue))
+        headers.add("cookie;");
+    else
+        headers.add("cookie:" + cookieValue);
     headers.add(kAcceptLine);
     if (referrerValue.empty()) headers.add("Referer: " + oneLine(url));
     headers.add(kAcceptLanguageLine);
-    if (!headers.ok) return fail(FetchFailureKind::Other, "out of memory");
 
     if (options.rateLimiter) options.rateLimiter->acquire(parts.host);
 
@@ -516,7 +539,7 @@ FetchResult CurlFetcher::fetch(std::string_view url, std::string_view referrer) 
     char errorText[CURL_ERROR_SIZE] = {};
 
     setTransferOptions(h, target, options, transfer, &onBody);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list());
     if (void* share = m_impl->cookies.shareHandle()) curl_easy_setopt(h, CURLOPT_SHARE, share);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
 

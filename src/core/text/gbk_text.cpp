@@ -113,8 +113,10 @@ namespace {
 // 16, 32 or 64 positions are tried at once on the first and last byte of
 // `sought`, and only those that match both are compared in full: page markers
 // start with letters that occur everywhere in markup, which a search led by
-// the first byte alone stops at again and again. `sought` has at least 2 bytes
-// and `from + sought.size() <= text.size()`.
+// the first byte alone stops at again and again. Four such blocks are tested
+// per step and branched on once, which is what keeps the loop fed; a page
+// marker is mostly absent, so nearly every step ends in no candidate at all.
+// `sought` has at least 2 bytes and `from + sought.size() <= text.size()`.
 
 // The first position of block `i` whose bit is set in `mask` and where the
 // middle of `sought` also matches, or npos.
@@ -127,7 +129,25 @@ inline std::size_t firstCandidateMatch(std::uint64_t mask, std::size_t i, const 
     return std::string_view::npos;
 }
 
+// The first match among four consecutive blocks of `width` positions from `i`.
+inline std::size_t firstMatchOfFour(const std::uint64_t (&masks)[4], std::size_t width, std::size_t i,
+                                    const char* data, std::string_view sought) {
+    for (std::size_t j = 0; j < 4; ++j) {
+        const std::size_t at = firstCandidateMatch(masks[j], i + j * width, data, sought);
+        if (at != std::string_view::npos) return at;
+    }
+    return std::string_view::npos;
+}
+
 #ifdef SHELFWATCH_TEXT_SSE2
+// Candidates among the 16 positions from `p`, `k` the length of `sought`.
+inline std::uint64_t candidates16(const char* p, std::size_t k, __m128i first, __m128i last) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k - 1));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+}
+
 std::size_t findBytes16(std::string_view text, std::string_view sought, std::size_t from) {
     const std::size_t k = sought.size();
     const char* data = text.data();
@@ -135,11 +155,16 @@ std::size_t findBytes16(std::string_view text, std::string_view sought, std::siz
     const __m128i first = _mm_set1_epi8(sought.front());
     const __m128i last = _mm_set1_epi8(sought.back());
     std::size_t i = from;
+    for (; i + 64 <= end; i += 64) {
+        const std::uint64_t masks[4] = {
+            candidates16(data + i, k, first, last), candidates16(data + i + 16, k, first, last),
+            candidates16(data + i + 32, k, first, last), candidates16(data + i + 48, k, first, last)};
+        if ((masks[0] | masks[1] | masks[2] | masks[3]) == 0) continue;
+        if (const std::size_t at = firstMatchOfFour(masks, 16, i, data, sought); at != std::string_view::npos)
+            return at;
+    }
     for (; i + 16 <= end; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + k - 1));
-        auto mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        const std::uint64_t mask = candidates16(data + i, k, first, last);
         if (const std::size_t at = firstCandidateMatch(mask, i, data, sought); at != std::string_view::npos)
             return at;
     }
@@ -148,6 +173,14 @@ std::size_t findBytes16(std::string_view text, std::string_view sought, std::siz
 #endif
 
 #ifdef SHELFWATCH_TEXT_AVX2
+__attribute__((target("avx2"))) inline std::uint64_t candidates32(const char* p, std::size_t k, __m256i first,
+                                                                  __m256i last) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k - 1));
+    return static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+}
+
 __attribute__((target("avx2"))) std::size_t findBytes32(std::string_view text, std::string_view sought,
                                                         std::size_t from) {
     const std::size_t k = sought.size();
@@ -156,15 +189,21 @@ __attribute__((target("avx2"))) std::size_t findBytes32(std::string_view text, s
     const __m256i first = _mm256_set1_epi8(sought.front());
     const __m256i last = _mm256_set1_epi8(sought.back());
     std::size_t i = from;
-    for (; i + 32 <= end; i += 32) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + k - 1));
-        auto mask = static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
-        if (const std::size_t at = firstCandidateMatch(mask, i, data, sought); at != std::string_view::npos)
+    for (; i + 128 <= end; i += 128) {
+        const std::uint64_t masks[4] = {
+            candidates32(data + i, k, first, last), candidates32(data + i + 32, k, first, last),
+            candidates32(data + i + 64, k, first, last), candidates32(data + i + 96, k, first, last)};
+        if ((masks[0] | masks[1] | masks[2] | masks[3]) == 0) continue;
+        if (const std::size_t at = firstMatchOfFour(masks, 32, i, data, sought); at != std::string_view::npos)
             return at;
     }
     return findBytes16(text, sought, i);
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline std::uint64_t candidates64(const char* p, std::size_t k,
+                                                                              __m512i first, __m512i last) {
+    return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), first) &
+           _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + k - 1), last);
 }
 
 __attribute__((target("avx512f,avx512bw"))) std::size_t findBytes64(std::string_view text,
@@ -176,40 +215,60 @@ __attribute__((target("avx512f,avx512bw"))) std::size_t findBytes64(std::string_
     const __m512i first = _mm512_set1_epi8(sought.front());
     const __m512i last = _mm512_set1_epi8(sought.back());
     std::size_t i = from;
-    for (; i + 64 <= end; i += 64) {
-        const __m512i a = _mm512_loadu_si512(data + i);
-        const __m512i b = _mm512_loadu_si512(data + i + k - 1);
-        auto mask =
-            static_cast<std::uint64_t>(_mm512_cmpeq_epi8_mask(a, first) & _mm512_cmpeq_epi8_mask(b, last));
-        if (const std::size_t at = firstCandidateMatch(mask, i, data, sought); at != std::string_view::npos)
+    for (; i + 256 <= end; i += 256) {
+        const std::uint64_t masks[4] = {
+            candidates64(data + i, k, first, last), candidates64(data + i + 64, k, first, last),
+            candidates64(data + i + 128, k, first, last), candidates64(data + i + 192, k, first, last)};
+        if ((masks[0] | masks[1] | masks[2] | masks[3]) == 0) continue;
+        if (const std::size_t at = firstMatchOfFour(masks, 64, i, data, sought); at != std::string_view::npos)
             return at;
     }
     return findBytes32(text, sought, i);
 }
 
-// The widest loop this processor runs: 2 for 64 bytes, 1 for 32, 0 for 16.
-// Before it is set (a search from another static initializer) the SSE2 loop runs.
-const int kVectorWidth = [] {
+// The widest loop this processor runs, in bytes. Before it is set (a search
+// from another static initializer) the SSE2 loop runs.
+const int kWidestLoop = [] {
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f")) return 2;
-    return __builtin_cpu_supports("avx2") ? 1 : 0;
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f")) return 64;
+    return __builtin_cpu_supports("avx2") ? 32 : 16;
 }();
+#elif defined(SHELFWATCH_TEXT_SSE2)
+constexpr int kWidestLoop = 16;
+#else
+constexpr int kWidestLoop = 0;
 #endif
 
 }  // namespace
 
-std::size_t findBytes(std::string_view text, std::string_view sought, std::size_t from) {
+std::vector<int> byteSearchWidths() {
+    std::vector<int> widths = {0};
+    for (int width = 16; width <= kWidestLoop; width *= 2) widths.push_back(width);
+    return widths;
+}
+
+std::size_t findBytesAtWidth(int width, std::string_view text, std::string_view sought, std::size_t from) {
     const std::size_t k = sought.size();
-    if (k < 2 || text.size() < k || from > text.size() - k) return text.find(sought, from);
+    if (k < 2 || text.size() < k || from > text.size() - k || width > kWidestLoop)
+        return text.find(sought, from);
+    switch (width) {
 #if defined(SHELFWATCH_TEXT_AVX2)
-    if (kVectorWidth == 2) return findBytes64(text, sought, from);
-    if (kVectorWidth == 1) return findBytes32(text, sought, from);
+        case 64:
+            return findBytes64(text, sought, from);
+        case 32:
+            return findBytes32(text, sought, from);
 #endif
 #if defined(SHELFWATCH_TEXT_SSE2)
-    return findBytes16(text, sought, from);
-#else
-    return text.find(sought, from);
+        case 16:
+            return findBytes16(text, sought, from);
 #endif
+        default:
+            return text.find(sought, from);
+    }
+}
+
+std::size_t findBytes(std::string_view text, std::string_view sought, std::size_t from) {
+    return findBytesAtWidth(kWidestLoop, text, sought, from);
 }
 
 int find(std::string_view text, std::string_view sought, int start, bool ignoreCase) {
@@ -244,6 +303,58 @@ int find(std::string_view text, std::string_view sought, int start, bool ignoreC
         boundary += isLead(b) ? 2 : 1;
     }
     return -1;
+}
+
+std::vector<int> findEach(std::string_view text, std::span<const std::string_view> sought) {
+    // Each window is searched for every text still open before the next is
+    // read, so a long page passes through memory once; a window stays in the
+    // first-level cache meanwhile. Each open text keeps its own search state,
+    // as find does.
+    constexpr std::size_t kWindow = 16 * 1024;
+    struct Search {
+        std::size_t boundary = 0;  // a character boundary at or before `next`
+        std::size_t next = 0;      // where its byte search goes on
+        bool open = false;
+    };
+    std::vector<int> found(sought.size(), -1);
+    std::vector<Search> searches(sought.size());
+    std::size_t open = 0;
+    for (std::size_t i = 0; i < sought.size(); ++i) {
+        if (sought[i].empty()) {
+            found[i] = text.empty() ? -1 : 1;
+        } else if (sought[i].size() <= text.size()) {
+            searches[i].open = true;
+            ++open;
+        }
+    }
+    const char* data = text.data();
+    for (std::size_t windowEnd = kWindow; open > 0; windowEnd += kWindow) {
+        for (std::size_t i = 0; i < sought.size(); ++i) {
+            Search& search = searches[i];
+            if (!search.open) continue;
+            // Every start before windowEnd, with the bytes its match would cover.
+            const std::string_view part = text.substr(0, windowEnd + sought[i].size() - 1);
+            for (;;) {
+                const std::size_t candidate = findBytes(part, sought[i], search.next);
+                if (candidate == std::string_view::npos) {
+                    if (part.size() == text.size()) {
+                        search.open = false;
+                        --open;
+                    }
+                    search.next = windowEnd;
+                    break;
+                }
+                if (isBoundary(data, search.boundary, candidate)) {
+                    found[i] = toPosition(candidate);
+                    search.open = false;
+                    --open;
+                    break;
+                }
+                search.boundary = search.next = candidate + 1;
+            }
+        }
+    }
+    return found;
 }
 
 std::string mid(std::string_view text, int start, int length) {

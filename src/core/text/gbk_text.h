@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace shelfwatch::text {
 
@@ -18,10 +20,21 @@ namespace shelfwatch::text {
 // for a non-empty remainder, else -1. ignoreCase folds ASCII letters only.
 int find(std::string_view text, std::string_view sought, int start = 1, bool ignoreCase = false);
 
+// What find(text, s) gives for each s of `sought`, in one pass over `text`: the
+// cheaper way to look for several markers that are mostly absent from a page.
+std::vector<int> findEach(std::string_view text, std::span<const std::string_view> sought);
+
 // The first zero-based offset at or after `from` where `sought` occurs byte for
 // byte, whether or not a character begins there; npos when there is none. The
 // search under find and the pattern matcher.
 std::size_t findBytes(std::string_view text, std::string_view sought, std::size_t from = 0);
+
+// The widths in bytes of the search loops this processor can run, narrowest
+// first; 0 is the portable search. findBytesAtWidth searches with one of them,
+// so tests can hold every loop to the same answers; a width the processor
+// lacks gives the portable search.
+std::vector<int> byteSearchWidths();
+std::size_t findBytesAtWidth(int width, std::string_view text, std::string_view sought, std::size_t from = 0);
 
 // Bytes from `start` on, at most `length` of them; empty for a start outside the
 // text or a length of 0 or less.
