@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace text = shelfwatch::text;
 
@@ -58,6 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(pos == firstByWalk(body, leftMarker, static_cast<std::size_t>(std::max(start, 1)) - 1));
     }
     (void)text::find(body, leftMarker, start, true);
+
+    // Every byte search loop gives the plain search's answer, and the one-pass
+    // search for several markers gives what find gives for each.
+    const std::size_t byteFrom = static_cast<std::size_t>(static_cast<std::uint8_t>(data[1]));
+    for (const int width : text::byteSearchWidths()) {
+        check(text::findBytesAtWidth(width, body, leftMarker, byteFrom) == body.find(leftMarker, byteFrom));
+    }
+    const std::string_view markers[] = {leftMarker, rightMarker, body.substr(body.size() / 2, 3)};
+    const std::vector<int> each = text::findEach(body, markers);
+    for (std::size_t i = 0; i < std::size(markers); ++i) check(each[i] == text::find(body, markers[i]));
 
     const std::string between = text::textBetween(body, leftMarker, rightMarker, start);
     check(between.size() <= body.size());
