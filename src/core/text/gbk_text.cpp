@@ -106,10 +106,6 @@ Int parseInteger(std::string_view text) {
     return value;
 }
 
-}  // namespace
-
-namespace {
-
 // 16, 32 or 64 positions are tried at once on the first and last byte of
 // `sought`, and only those that match both are compared in full: page markers
 // start with letters that occur everywhere in markup, which a search led by
@@ -271,6 +267,25 @@ std::size_t findBytes(std::string_view text, std::string_view sought, std::size_
     return findBytesAtWidth(kWidestLoop, text, sought, from);
 }
 
+namespace {
+
+// The first occurrence of `sought` (not empty) at or after `next` that begins
+// a character, or npos; `boundary` is a character boundary at or before `next`.
+// A rejected candidate is the trail byte of a character, so the byte after it
+// begins the next one: both move on to it, so no byte is looked back over
+// twice, and a later call goes on where this one stopped.
+std::size_t nextBoundaryMatch(std::string_view text, std::string_view sought, std::size_t& boundary,
+                              std::size_t& next) {
+    for (;;) {
+        const std::size_t candidate = findBytes(text, sought, next);
+        if (candidate == std::string_view::npos || isBoundary(text.data(), boundary, candidate))
+            return candidate;
+        boundary = next = candidate + 1;
+    }
+}
+
+}  // namespace
+
 int find(std::string_view text, std::string_view sought, int start, bool ignoreCase) {
     if (start < 1) start = 1;
     const std::size_t begin = static_cast<std::size_t>(start) - 1;
@@ -279,18 +294,10 @@ int find(std::string_view text, std::string_view sought, int start, bool ignoreC
     if (sought.size() > text.size() - begin) return -1;
 
     if (!ignoreCase) {
-        const char* data = text.data();
-        // A boundary at or before every later candidate: a rejected candidate is
-        // the trail byte of a character, so the byte after it begins the next
-        // one. Each look-back stops there, so no byte is looked back over twice.
         std::size_t boundary = begin;
-        std::size_t candidate = begin;
-        for (;;) {
-            candidate = findBytes(text, sought, candidate);
-            if (candidate == std::string_view::npos) return -1;
-            if (isBoundary(data, boundary, candidate)) return toPosition(candidate);
-            boundary = ++candidate;
-        }
+        std::size_t next = begin;
+        const std::size_t at = nextBoundaryMatch(text, sought, boundary, next);
+        return at == std::string_view::npos ? -1 : toPosition(at);
     }
 
     std::size_t boundary = begin;
@@ -327,31 +334,21 @@ std::vector<int> findEach(std::string_view text, std::span<const std::string_vie
             ++open;
         }
     }
-    const char* data = text.data();
     for (std::size_t windowEnd = kWindow; open > 0; windowEnd += kWindow) {
         for (std::size_t i = 0; i < sought.size(); ++i) {
             Search& search = searches[i];
             if (!search.open) continue;
             // Every start before windowEnd, with the bytes its match would cover.
             const std::string_view part = text.substr(0, windowEnd + sought[i].size() - 1);
-            for (;;) {
-                const std::size_t candidate = findBytes(part, sought[i], search.next);
-                if (candidate == std::string_view::npos) {
-                    if (part.size() == text.size()) {
-                        search.open = false;
-                        --open;
-                    }
-                    search.next = windowEnd;
-                    break;
-                }
-                if (isBoundary(data, search.boundary, candidate)) {
-                    found[i] = toPosition(candidate);
-                    search.open = false;
-                    --open;
-                    break;
-                }
-                search.boundary = search.next = candidate + 1;
+            const std::size_t at = nextBoundaryMatch(part, sought[i], search.boundary, search.next);
+            if (at != std::string_view::npos) {
+                found[i] = toPosition(at);
+            } else if (part.size() < text.size()) {
+                search.next = windowEnd;
+                continue;
             }
+            search.open = false;
+            --open;
         }
     }
     return found;
