@@ -5,13 +5,10 @@
 #include "cli/options.h"
 #include "cli/walk_command.h"
 
+#include "sys/console.h"
+
 #include <cstdio>
 #include <memory>
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 namespace shelfwatch::cli {
 namespace {
@@ -25,9 +22,7 @@ int runFetch(CliContext& context, const CLI::App& command, const FetchOptions& o
     if (options.url.empty()) return usageError(command, "URL must not be empty");
     const std::string body = context.app.fetcher.fetchPage(options.url, options.referrer);
     const net::FetchFailure failure = net::lastFetchFailure();
-#ifdef _WIN32
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
+    sys::setBinaryMode(stdout);
     // The bytes as they came (GBK pages stay GBK), nothing added.
     const bool written = std::fwrite(body.data(), 1, body.size(), stdout) == body.size();
     if (std::fflush(stdout) != 0 || !written) {

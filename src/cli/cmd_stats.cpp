@@ -14,6 +14,8 @@
 #include "report/workbook_reader.h"
 #include "text/gbk_text.h"
 
+#include "sys/paths.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -73,13 +75,14 @@ bool loadInput(const std::string& input, report::ListingStats& stats, std::strin
         return imported.ok || failure(imported.error);
     }
     std::error_code ec;
-    if (fs::is_directory(input, ec)) return failure("is a folder, not a file");
-    if (!fs::exists(input, ec)) return failure("no such file");
-    if (isWorkbook(input)) {
-        const report::ImportResult imported = report::importWorkbookListings(input, stats);
+    const fs::path path = sys::pathFromUtf8(input);
+    if (fs::is_directory(path, ec)) return failure("is a folder, not a file");
+    if (!fs::exists(path, ec)) return failure("no such file");
+    if (isWorkbook(path)) {
+        const report::ImportResult imported = report::importWorkbookListings(path, stats);
         return imported.ok || failure(text::gbkToUtf8(imported.message));
     }
-    std::ifstream file(input, std::ios::binary);
+    std::ifstream file(path, std::ios::binary);
     if (!file) return failure("cannot be opened");
     const report::TableImport imported = report::importTableListings(file, stats);
     return imported.ok || failure(imported.error);
@@ -102,7 +105,7 @@ int runStats(CliContext& context, const std::string& input, const fs::path& html
     if (!html.empty()) {
         std::string cause;
         if (!config::checkWritableTarget(html, cause)) {
-            std::cerr << "shelfwatch-cli: cannot write " << html.string() << ": " << cause << "\n";
+            std::cerr << "shelfwatch-cli: cannot write " << sys::pathToUtf8(html) << ": " << cause << "\n";
             return kExitFile;
         }
     }
@@ -151,14 +154,14 @@ void registerStatsCommand(Commands& commands) {
         int best = 0;
     };
     auto options = std::make_shared<StatsOptions>();
-    CLI::App& command =
-        commands.add("stats", "print how many listings end in each hour of the coming seven days",
-                     "shelfwatch-cli stats dresses.xlsx --html report.html\n"
-                     "shelfwatch-cli stats dresses.xlsx --best 5\n"
-                     "shelfwatch-cli search 连衣裙 --json | shelfwatch-cli stats -",
-                     [options](CliContext& context, const CLI::App&) {
-                         return runStats(context, options->input, fs::path(options->html), options->best);
-                     });
+    CLI::App& command = commands.add(
+        "stats", "print how many listings end in each hour of the coming seven days",
+        "shelfwatch-cli stats dresses.xlsx --html report.html\n"
+        "shelfwatch-cli stats dresses.xlsx --best 5\n"
+        "shelfwatch-cli search 连衣裙 --json | shelfwatch-cli stats -",
+        [options](CliContext& context, const CLI::App&) {
+            return runStats(context, options->input, sys::pathFromUtf8(options->html), options->best);
+        });
     command
         .add_option(
             "FILE", options->input,

@@ -7,6 +7,9 @@
 #include "net/rate_limit.h"
 #include "panel/headless_panel.h"
 
+#include "sys/console.h"
+#include "sys/paths.h"
+#include "sys/unicode_args.h"
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -104,7 +107,16 @@ std::string unexpectedArgumentMessage(const CLI::App& root, int argc, char** arg
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int systemArgc, char** systemArgv) {
+    sys::setUpStandardStreams();
+    // The arguments as UTF-8 (on Windows from the wide command line).
+    std::vector<std::string> utf8Args = sys::utf8Arguments(systemArgc, systemArgv);
+    std::vector<char*> argPointers;
+    for (std::string& arg : utf8Args) argPointers.push_back(arg.data());
+    argPointers.push_back(nullptr);
+    const int argc = static_cast<int>(utf8Args.size());
+    char** argv = argPointers.data();
+
     CLI::App root("Finds when Taobao and Tmall listings start and end, from a terminal or a script.",
                   "shelfwatch-cli");
     // Global options may also follow the command ("search X --now ...").
@@ -147,7 +159,7 @@ int main(int argc, char** argv) {
     options.requestsPerSecond = global.requestsPerSecond;
     std::optional<std::filesystem::path> dataDirOption;
     if (global.dataDir) {
-        dataDirOption = std::filesystem::path(*global.dataDir);
+        dataDirOption = sys::pathFromUtf8(*global.dataDir);
         // A mistyped folder would otherwise be made silently and the run would
         // talk to the marketplace's real hosts instead of the ones meant.
         std::error_code ec;

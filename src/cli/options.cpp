@@ -3,6 +3,8 @@
 #include "cli/exit_codes.h"
 #include "text/gbk_text.h"
 
+#include "sys/paths.h"
+
 #include <algorithm>
 #include <cctype>
 #include <iostream>
@@ -11,7 +13,7 @@ namespace shelfwatch::cli {
 namespace {
 
 std::string lowerExtension(const std::filesystem::path& file) {
-    std::string extension = file.extension().string();
+    std::string extension = sys::pathToUtf8(file.extension());
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension;
@@ -51,12 +53,12 @@ void addTableOutputOptions(CLI::App& app, TableOutput& output) {
     app.add_option_function<std::string>(
            "--out",
            [&output](const std::string& file) {
-               const std::string extension = lowerExtension(file);
+               const std::string extension = lowerExtension(sys::pathFromUtf8(file));
                if (extension != ".csv" && extension != ".json" && extension != ".xlsx") {
                    throw CLI::ValidationError("--out",
                                               "wants a .csv, .json or .xlsx file, not \"" + file + "\"");
                }
-               output.outFile = file;
+               output.outFile = sys::pathFromUtf8(file);
            },
            "write the table to FILE (.csv, .json or .xlsx) instead of standard output")
         ->type_name("FILE");

@@ -6,6 +6,8 @@
 #include "table/table_csv.h"
 #include "text/gbk_text.h"
 
+#include "sys/paths.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -15,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string lowerExtension(const fs::path& file) {
-    std::string extension = file.extension().string();
+    std::string extension = sys::pathToUtf8(file.extension());
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension;
@@ -53,7 +55,7 @@ bool writeTable(const table::ResultTable& table, const TableOutput& output, cons
     std::string cause;
     if (!config::writeFileAtomically(
             output.outFile, [&rows, json](std::ostream& out) { writeForm(rows, json, out); }, cause)) {
-        error = "cannot write " + output.outFile.string() + ": " + cause;
+        error = "cannot write " + sys::pathToUtf8(output.outFile) + ": " + cause;
         return false;
     }
     return true;

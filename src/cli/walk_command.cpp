@@ -7,6 +7,8 @@
 #include "search/fetch_state.h"
 #include "text/gbk_text.h"
 
+#include "sys/paths.h"
+
 #include <iostream>
 #include <optional>
 
@@ -16,7 +18,7 @@ int checkOutput(const TableOutput& output) {
     if (output.outFile.empty()) return kExitOk;
     std::string cause;
     if (config::checkWritableTarget(output.outFile, cause)) return kExitOk;
-    std::cerr << "shelfwatch-cli: cannot write " << output.outFile.string() << ": " << cause << "\n";
+    std::cerr << "shelfwatch-cli: cannot write " << sys::pathToUtf8(output.outFile) << ": " << cause << "\n";
     return kExitFile;
 }
 

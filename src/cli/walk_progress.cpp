@@ -2,22 +2,14 @@
 
 #include "text/gbk_text.h"
 
+#include "sys/console.h"
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <string>
-
-#ifdef _WIN32
-#include <io.h>
-#define SHELFWATCH_ISATTY _isatty
-#define SHELFWATCH_FILENO _fileno
-#else
-#include <unistd.h>
-#define SHELFWATCH_ISATTY isatty
-#define SHELFWATCH_FILENO fileno
-#endif
 
 namespace shelfwatch::cli {
 
@@ -79,7 +71,7 @@ bool readProgress(const std::string& gbk, int& row, int& total) {
 
 WalkProgress::WalkProgress(panel::HeadlessPanel& panel, bool quiet)
     : m_panel(panel), m_state(std::make_shared<State>()) {
-    m_state->terminal = SHELFWATCH_ISATTY(SHELFWATCH_FILENO(stderr)) != 0;
+    m_state->terminal = sys::isTerminal(stderr);
     m_state->quiet = quiet;
     std::weak_ptr<State> weak = m_state;
     m_panel.setSink([weak](panel::HeadlessPanel::Event event, const std::string& gbk) {

@@ -1,5 +1,6 @@
 #include "gui/startup.h"
 
+#include "config/command_line.h"
 #include "config/data_dir.h"
 #include "gui/gui_context.h"
 #include "gui/handlers/handlers.h"
@@ -8,6 +9,7 @@
 #include "net/page_fetcher.h"
 #include "text/gbk_text.h"
 
+#include "sys/environment.h"
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTimer>
@@ -15,14 +17,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-
-#ifdef _WIN32
-#include "config/command_line.h"
-
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace shelfwatch::gui {
 namespace {
@@ -91,9 +85,7 @@ std::optional<std::string> informationRequest(int argc, char** argv) {
 bool prepareProcessEnvironment(int argc, char** argv) {
     // The web engine refuses to start as root with its sandbox on, and its GPU
     // path only produces warnings on virtual displays.
-#ifndef _WIN32
-    if (::geteuid() == 0) setDefaultEnv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-#endif
+    if (sys::runningAsRoot()) setDefaultEnv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     setDefaultEnv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
@@ -102,36 +94,30 @@ bool prepareProcessEnvironment(int argc, char** argv) {
     config::takeDataDirOption(args);
     takeNowOption(args);
     const bool taskMode = !args.empty() && args.front() == kTaskArgument;
-#ifdef _WIN32
-    return false;
-#else
     // A scheduled task run has no display: run without one instead of failing.
-    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") &&
-                           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-                           qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-    if (taskMode && noDisplay) {
+    if (taskMode && !sys::hasDisplay()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return true;
     }
     return false;
-#endif
 }
 
 StartArguments readStartArguments() {
     StartArguments start;
-#ifdef _WIN32
-    // The system's own command line, split the classic way (GBK bytes).
-    start.args = config::splitCommandLine(::GetCommandLineA());
-    start.dataDir = config::takeDataDirOption(start.args);
-    start.now = takeNowOption(start.args);
-#else
-    const QStringList qtArgs = QCoreApplication::arguments();
     std::vector<std::string> args;
-    for (qsizetype i = 1; i < qtArgs.size(); ++i) args.push_back(qtArgs.at(i).toStdString());
+    if (const std::optional<std::string> line = sys::systemCommandLine()) {
+        // The system's own command line, split the classic way (on GBK bytes, whose
+        // double-byte characters the split keeps whole); UTF-8 again until the
+        // folder and time are taken out.
+        for (const std::string& arg : config::splitCommandLine(text::utf8ToGbk(*line)))
+            args.push_back(text::gbkToUtf8(arg));
+    } else {
+        const QStringList qtArgs = QCoreApplication::arguments();
+        for (qsizetype i = 1; i < qtArgs.size(); ++i) args.push_back(qtArgs.at(i).toStdString());
+    }
     start.dataDir = config::takeDataDirOption(args);
     start.now = takeNowOption(args);
     for (const std::string& arg : args) start.args.push_back(text::utf8ToGbk(arg));
-#endif
     return start;
 }
 

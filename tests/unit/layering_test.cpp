@@ -22,7 +22,8 @@ using Allowed = std::map<std::string, std::set<std::string>>;
 const Allowed& allowedIncludes() {
     static const Allowed allowed = [] {
         Allowed a;
-        a["text"] = {};
+        a["sys"] = {};
+        a["text"] = {"sys"};
         a["config"] = {"text"};
         a["net"] = {"config", "text"};
         a["item"] = {"net", "config", "text"};
@@ -37,6 +38,10 @@ const Allowed& allowedIncludes() {
         a["history"] = {"report", "table", "item", "config", "text"};
         a["task"] = a["category"];
         a["task"].insert({"category", "report", "collect", "history"});
+        // Every module may use the operating-system layer below them all.
+        for (auto& [module, uses] : a) {
+            if (module != "sys") uses.insert("sys");
+        }
         // The composition root sees every module; nothing includes it.
         for (const auto& [module, uses] : a) a["app"].insert(module);
         return a;
@@ -108,6 +113,8 @@ TEST(Layering, RuleCatchesUpwardAndUnknownIncludes) {
         {"own module", "search", "search/detail_fetch.h", true},
         {"a module below", "search", "net/page_fetcher.h", true},
         {"text is the bottom", "text", "config/ini_file.h", false},
+        {"sys is below text", "sys", "text/gbk_text.h", false},
+        {"every module may use sys", "report", "sys/isolated_process.h", true},
         {"the old loop: net used the settings of app", "net", "app/ini_file.h", false},
         {"the old loop: report used the panel of app", "report", "app/main_panel.h", false},
         {"nothing includes the composition root", "search", "app/app.h", false},
@@ -140,6 +147,36 @@ TEST(Layering, CoreTreeFollowsTheRule) {
     for (const Violation& v : violations) ADD_FAILURE() << v.file << " includes " << v.include;
     // The scan saw the tree: the core has many includes, and the rule must have judged them.
     EXPECT_FALSE(quotedIncludes("#include \"text/gbk_text.h\"\n").empty());
+}
+
+// What differs between operating systems lives in src/core/sys alone: no other
+// source file of the program tests the platform.
+TEST(Layering, PlatformTestsOnlyInSys) {
+    const fs::path srcDir = fs::path(SHELFWATCH_SOURCE_DIR) / "src";
+    const fs::path sysDir = srcDir / "core" / "sys";
+    static const std::regex platformTest(
+        R"re(^\s*#\s*(if|ifdef|ifndef|elif)\b.*\b(_WIN32|_WIN64|__linux__|__APPLE__)\b)re");
+    int scanned = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(srcDir)) {
+        const fs::path path = entry.path();
+        if (!entry.is_regular_file() || (path.extension() != ".h" && path.extension() != ".cpp")) continue;
+        if (std::mismatch(sysDir.begin(), sysDir.end(), path.begin(), path.end()).first == sysDir.end())
+            continue;
+        ++scanned;
+        std::ifstream in(path, std::ios::binary);
+        std::string line;
+        int number = 0;
+        while (std::getline(in, line)) {
+            ++number;
+            if (std::regex_search(line, platformTest))
+                ADD_FAILURE() << fs::relative(path, srcDir).generic_string() << ":" << number << ": " << line;
+        }
+    }
+    EXPECT_GT(scanned, 0);
+    // The pattern itself sees a platform test.
+    EXPECT_TRUE(std::regex_search(std::string("#ifdef _WIN32"), platformTest));
+    EXPECT_TRUE(std::regex_search(std::string("#if defined(__linux__) && x"), platformTest));
+    EXPECT_FALSE(std::regex_search(std::string("// on _WIN32 the helper"), platformTest));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "config/atomic_file.h"
 
+#include "sys/paths.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -7,14 +9,6 @@
 #include <mutex>
 #include <random>
 #include <system_error>
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace shelfwatch::config {
 namespace {
@@ -46,29 +40,7 @@ std::string causeOf(int savedErrno, const char* fallback) {
 
 // The written bytes reach the disk before the rename makes them the target, so a
 // crash right after cannot leave an empty file under the target's name.
-bool syncToDisk(const fs::path& file, std::string& error) {
-#ifdef _WIN32
-    const int fd = _wopen(file.c_str(), _O_RDWR | _O_BINARY);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    const bool ok = _commit(fd) == 0;
-    if (!ok) error = std::strerror(errno);
-    _close(fd);
-    return ok;
-#else
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    const bool ok = ::fsync(fd) == 0;
-    if (!ok) error = std::strerror(errno);
-    ::close(fd);
-    return ok;
-#endif
-}
+bool syncToDisk(const fs::path& file, std::string& error) { return sys::syncPath(file, error); }
 
 bool refuseFolder(const fs::path& target, std::string& error) {
     std::error_code ec;

@@ -1,13 +1,11 @@
 #include "config/data_dir.h"
 
+#include "sys/paths.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <system_error>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace shelfwatch::config {
 
@@ -29,44 +27,9 @@ bool writableDir(const std::filesystem::path& dir) {
     return true;
 }
 
-std::filesystem::path userDataDir() {
-#ifdef _WIN32
-    if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA"); local && *local)
-        return std::filesystem::path(local) / "shelfwatch";
-    return std::filesystem::temp_directory_path() / "shelfwatch";
-#else
-    if (const char* xdg = std::getenv("XDG_DATA_HOME");
-        xdg && *xdg && std::filesystem::path(xdg).is_absolute())
-        return std::filesystem::path(xdg) / "shelfwatch";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::filesystem::path(home) / ".local" / "share" / "shelfwatch";
-    std::error_code ec;
-    return std::filesystem::temp_directory_path(ec) / "shelfwatch";
-#endif
-}
-
 }  // namespace
 
-std::filesystem::path programDir() {
-    std::error_code ec;
-#ifdef _WIN32
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n == 0) return std::filesystem::current_path(ec);
-        if (n < buffer.size()) {
-            buffer.resize(n);
-            break;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-    return std::filesystem::path(buffer).parent_path();
-#else
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec && !exe.empty()) return exe.parent_path();
-    return std::filesystem::current_path(ec);
-#endif
-}
+std::filesystem::path programDir() { return sys::programDir(); }
 
 namespace {
 
@@ -102,9 +65,9 @@ std::filesystem::path resolveDataDir(const std::optional<std::filesystem::path>&
     const std::filesystem::path own = programDir();
     // Run as root, an installed program could write into /usr/bin; its data
     // belongs to the user instead.
-    const bool installed = !isDirectory(own / "res") && isDirectory(installedResourceDir(own));
+    const bool installed = sys::isInstalledProgram(own);
     if (!installed && writableDir(own)) return own;
-    const std::filesystem::path user = userDataDir();
+    const std::filesystem::path user = sys::userDataDir();
     std::filesystem::create_directories(user, ec);
     return user;
 }
@@ -116,10 +79,10 @@ std::optional<std::filesystem::path> takeDataDirOption(std::vector<std::string>&
         if (*it == kOption) {
             // Without its value the option stays, so the command line reads as bad.
             if (it + 1 == args.end()) break;
-            value = std::filesystem::path(*(it + 1));
+            value = sys::pathFromUtf8(*(it + 1));
             it = args.erase(it, it + 2);
         } else if (it->rfind(kOption + "=", 0) == 0) {
-            value = std::filesystem::path(it->substr(kOption.size() + 1));
+            value = sys::pathFromUtf8(it->substr(kOption.size() + 1));
             it = args.erase(it);
         } else {
             ++it;

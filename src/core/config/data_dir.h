@@ -1,9 +1,11 @@
 // The folder that holds every file the program keeps beside itself (settings,
 // tasks, reports, collected items): the program's own directory when it is
 // writable, else the per-user data directory ($XDG_DATA_HOME/shelfwatch, or
-// ~/.local/share/shelfwatch); `--data-dir DIR` overrides both. An installed
-// program (bin/ beside share/shelfwatch/) never keeps its data in bin/, even
-// when it may write there. The program directory is where the executable lives.
+// ~/.local/share/shelfwatch; %APPDATA%\Shelfwatch on Windows); `--data-dir DIR`
+// overrides both. An installed program (bin/ beside share/shelfwatch/, or on
+// Windows one with the installer's uninstall.exe beside it) never keeps its data
+// beside itself, even when it may write there. The program directory is where
+// the executable lives.
 #pragma once
 
 #include <filesystem>

@@ -1,5 +1,7 @@
 #include "config/ini_file.h"
 
+#include "sys/paths.h"
+
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -8,12 +10,6 @@
 #include <random>
 #include <sstream>
 #include <system_error>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace shelfwatch::config {
 
@@ -162,19 +158,10 @@ bool store(const std::filesystem::path& file, const IniText& ini) {
     }
     std::filesystem::path temp = file;
     temp += ".tmp" + std::to_string(salt % 1000000007u);
-#ifdef _WIN32
-    FILE* out = _wfopen(temp.c_str(), L"wb");
-#else
-    FILE* out = std::fopen(temp.c_str(), "wb");
-#endif
+    FILE* out = sys::openFile(temp, "wb");
     if (!out) return false;
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    ok = std::fflush(out) == 0 && ok;
-#ifdef _WIN32
-    ok = _commit(_fileno(out)) == 0 && ok;
-#else
-    ok = fsync(fileno(out)) == 0 && ok;
-#endif
+    ok = sys::syncFile(out) && ok;
     ok = std::fclose(out) == 0 && ok;
     if (ok) {
         std::filesystem::rename(temp, file, ec);

@@ -3,6 +3,7 @@
 #include "config/ini_file.h"
 #include "text/gbk_text.h"
 
+#include "sys/paths.h"
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -197,7 +198,7 @@ bool HistoryStore::open(std::string& error) {
 bool HistoryStore::openExisting(std::string& error) {
     std::error_code ec;
     if (!std::filesystem::exists(m_file, ec)) {
-        error = m_file.string() + ": no history yet (no walk has been recorded)";
+        error = sys::pathToUtf8(m_file) + ": no history yet (no walk has been recorded)";
         return false;
     }
     return openWith(SQLITE_OPEN_READWRITE, error);
@@ -205,7 +206,8 @@ bool HistoryStore::openExisting(std::string& error) {
 
 bool HistoryStore::openWith(int flags, std::string& error) {
     if (m_db != nullptr) return true;
-    const std::string name = m_file.string();
+    // SQLite takes a UTF-8 file name on every platform.
+    const std::string name = sys::pathToUtf8(m_file);
     if (sqlite3_open_v2(name.c_str(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         error = name + ": " + (m_db != nullptr ? sqlite3_errmsg(m_db) : "cannot be opened");
         sqlite3_close(m_db);

@@ -4,6 +4,7 @@
 #include "net/curl_global.h"
 #include "text/gbk_text.h"
 
+#include "sys/paths.h"
 #include <curl/curl.h>
 #include <sqlite3.h>
 
@@ -272,15 +273,7 @@ void readNetscapeCookies(const std::filesystem::path& file, const std::string& r
 std::string readBrowserCookies(const BrowserCookieSource& source) {
     std::vector<BrowserCookie> cookies;
     std::filesystem::path profilesDir = source.firefoxProfilesDir;
-    if (profilesDir.empty()) {
-#ifdef _WIN32
-        if (const char* appData = std::getenv("APPDATA"))
-            profilesDir = std::filesystem::path(appData) / "Mozilla" / "Firefox";
-#else
-        if (const char* home = std::getenv("HOME"))
-            profilesDir = std::filesystem::path(home) / ".mozilla" / "firefox";
-#endif
-    }
+    if (profilesDir.empty()) profilesDir = sys::firefoxProfilesDir();
     if (!profilesDir.empty()) {
         const std::filesystem::path profile = defaultFirefoxProfile(profilesDir);
         if (!profile.empty()) readFirefoxCookies(profile, source.rootDomain, cookies);

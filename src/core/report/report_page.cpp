@@ -4,6 +4,8 @@
 #include "table/result_table.h"
 #include "text/gbk_text.h"
 
+#include "sys/paths.h"
+
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -92,7 +94,7 @@ bool writeReportPage(const std::filesystem::path& resDir, const std::filesystem:
                      const Report& report, std::string& error) {
     std::string page;
     if (!readSmallFile(resDir / "b.html", page)) {
-        error = "cannot read the report page " + (resDir / "b.html").string();
+        error = "cannot read the report page " + sys::pathToUtf8(resDir / "b.html");
         return false;
     }
     std::string library;
@@ -101,7 +103,7 @@ bool writeReportPage(const std::filesystem::path& resDir, const std::filesystem:
     std::string cause;
     if (!config::writeFileAtomically(
             out, [&content](std::ostream& file) { file << content; }, cause)) {
-        error = "cannot write " + out.string() + ": " + cause;
+        error = "cannot write " + sys::pathToUtf8(out) + ": " + cause;
         return false;
     }
     return true;

@@ -2,13 +2,10 @@
 
 #include "text/gbk_text.h"
 
+#include "sys/isolated_process.h"
+#include "sys/paths.h"
 #include <expat.h>
-#include <fcntl.h>
 #include <freexl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -712,69 +709,31 @@ WorkbookContent failedXls(const char* why) {
     return content;
 }
 
+// The isolated job: the request is the file's UTF-8 name, the answer the
+// encoded content.
+std::string readXlsJob(std::string_view utf8Path) {
+    return encodeContent(readXlsHere(sys::pathFromUtf8(utf8Path)));
+}
+
 // libfreexl (1.0.6) reads far past its buffers on some damaged files (a fuzzer
 // found one within seconds), so it runs in a child process: whatever a hostile
 // file does to it stays there, and a child that crashes, hangs or answers too
-// much is a file that could not be read. The child touches nothing but the
-// library, the pipe and _exit.
+// much is a file that could not be read.
 WorkbookContent readXls(const std::filesystem::path& path, const WorkbookLimits& limits) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return failedXls("cannot start the .xls reader");
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return failedXls("cannot start the .xls reader");
-    }
-    if (child == 0) {
-        ::close(fds[0]);
-        const std::string bytes = encodeContent(readXlsHere(path));
-        std::size_t at = 0;
-        while (at < bytes.size()) {
-            const ssize_t wrote = ::write(fds[1], bytes.data() + at, bytes.size() - at);
-            if (wrote < 0 && errno == EINTR) continue;
-            if (wrote <= 0) ::_exit(1);
-            at += static_cast<std::size_t>(wrote);
-        }
-        ::_exit(0);
-    }
-    ::close(fds[1]);
+    sys::IsolatedLimits isolation;
+    isolation.timeout = std::chrono::seconds(120);
     // The answer holds at most the kept cell texts and a few bytes per row.
-    const std::uint64_t maxAnswer = limits.maxCellTextBytes + 64ull * kMaxRows;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    std::string answer;
-    bool complete = false;
-    char buffer[1 << 16];
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
-        pollfd wait{fds[0], POLLIN, 0};
-        const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) break;
-        const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) break;
-        if (got == 0) {
-            complete = true;
-            break;
-        }
-        answer.append(buffer, static_cast<std::size_t>(got));
-        if (answer.size() > maxAnswer) break;
-    }
-    ::close(fds[0]);
-    if (!complete) ::kill(child, SIGKILL);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    isolation.maxAnswerBytes = limits.maxCellTextBytes + 64ull * kMaxRows;
+    const sys::IsolatedAnswer answer = sys::runIsolated(xlsReaderJob(), sys::pathToUtf8(path), isolation);
+    if (!answer.started) return failedXls("cannot start the .xls reader");
     WorkbookContent content;
-    if (!complete || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !decodeContent(answer, content))
-        return failedXls("damaged .xls workbook");
+    if (!answer.ok || !decodeContent(answer.bytes, content)) return failedXls("damaged .xls workbook");
     return content;
 }
 
 }  // namespace
+
+sys::NamedJob xlsReaderJob() { return {"xls", &readXlsJob}; }
 
 WorkbookContent readWorkbook(const std::filesystem::path& path, const WorkbookLimits& limits) {
     WorkbookContent content;

@@ -11,6 +11,8 @@
 
 #include "report/listing_stats.h"
 
+#include "sys/isolated_process.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -47,6 +49,10 @@ struct WorkbookLimits {
 };
 
 WorkbookContent readWorkbook(const std::filesystem::path& path, const WorkbookLimits& limits = {});
+
+// The old-format reader as an isolated job (see sys/isolated_process.h): its
+// request is a file's UTF-8 name. The Windows helper program serves it.
+sys::NamedJob xlsReaderJob();
 
 struct ImportResult {
     bool ok = false;
