@@ -4,6 +4,7 @@
 
 #include <ctype.h>
 #include <errno.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
@@ -140,4 +141,10 @@ size_t iconv(iconv_t cd, char **inbuf, size_t *inbytesleft, char **outbuf, size_
   *outbuf += need;
   *outbytesleft -= need;
   return 0;
+}
+
+const char *locale_charset(void) {
+  static char name[16];
+  snprintf(name, sizeof name, "CP%u", GetACP());
+  return name;
 }

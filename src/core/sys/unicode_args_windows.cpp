@@ -1,7 +1,10 @@
 // Windows side of unicode_args.h: GetCommandLineW split by CommandLineToArgvW.
 #include "sys/unicode_args.h"
-#include <shellapi.h>
+
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>  // needs windows.h first
+// clang-format on
 
 namespace shelfwatch::sys {
 namespace {
