@@ -1,4 +1,5 @@
-/* Forced into freexl's Windows build: fopen takes a UTF-8 file name and opens it by its
+/* Forced into freexl's and libxlsxwriter's Windows builds (their MinGW builds open files
+ * with a narrow, ANSI-code-page name): fopen takes a UTF-8 file name and opens it by its
  * wide (UTF-16) path, so files in folders with Chinese names open. Thread-safe. */
 #pragma once
 #include <stdio.h>
@@ -17,3 +18,4 @@ static FILE *shelfwatchFopenUtf8(const char *name, const char *mode) {
   return f;
 }
 #define fopen shelfwatchFopenUtf8
+#define fopen64 shelfwatchFopenUtf8

@@ -122,6 +122,9 @@ int main(int systemArgc, char** systemArgv) {
     // Global options may also follow the command ("search X --now ...").
     root.fallthrough();
     root.require_subcommand(1);
+    // Options are -x and --long everywhere; on Windows the parser would also take
+    // /name for an option, and with it any file path written with forward slashes.
+    root.allow_windows_style_options(false);
     GlobalOptions global;
     addGlobalOptions(root, global);
     cli::Commands commands(root);
