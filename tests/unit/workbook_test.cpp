@@ -5,6 +5,7 @@
 #include "table/result_table.h"
 #include "text/gbk_text.h"
 
+#include "sys/paths.h"
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -43,7 +44,7 @@ class TempDir {
 // One member of a zip archive read whole (for checking what the writer wrote).
 std::string zipMember(const fs::path& archive, const char* member) {
     int error = 0;
-    zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, &error);
+    zip_t* zip = zip_open(shelfwatch::sys::pathToUtf8(archive).c_str(), ZIP_RDONLY, &error);
     if (!zip) return {};
     std::string out;
     if (zip_file_t* file = zip_fopen(zip, member, 0)) {
@@ -70,7 +71,7 @@ std::map<std::string, std::string> inlineCells(const std::string& xml) {
 // A zip archive built from members, for hand-made and hostile workbooks.
 void writeZip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& members) {
     int error = 0;
-    zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t* zip = zip_open(shelfwatch::sys::pathToUtf8(path).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(zip, nullptr);
     for (const auto& [name, data] : members) {
         zip_source_t* source = zip_source_buffer(zip, data.data(), data.size(), 0);
