@@ -1,5 +1,5 @@
 // Renders the analysis window after a real keyword search against the
-// in-process simulator (two list pages, every item's details fetched, the
+// in-process simulator (five list pages, every item's details fetched, the
 // program's clock pinned at the simulator's reference time) into a PNG, and
 // optionally the main window after that search, notice browser included.
 // docs/analysis-window-native.png is this program's output in a build without
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
                               std::string(config::kNoticeVersion));
 
     window.keywordEdit()->setText(QStringLiteral("连衣裙"));
-    window.pageCountEdit()->setText(QStringLiteral("2"));
+    window.pageCountEdit()->setText(QStringLiteral("5"));
     QTest::mouseClick(window.searchButton(), Qt::LeftButton);
     const QString idle = QString::fromStdString(text::gbkToUtf8(search::searchCaption()));
     const bool done = QTest::qWaitFor(
@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
             new gui::HistoryView(context.walk, &gui::HistoryRecorder::of(window, context.walk)));
         analysis.resize(1000, 760);
         analysis.show();
-        QTest::qWaitFor([&] { return analysis.pageLoaded(); }, 20000);
+        if (!QTest::qWaitFor([&] { return analysis.pageLoaded(); }, 20000))
+            std::fputs("the report page did not load\n", stderr);
         analysis.useCurrentData();
         ok = grabTo(analysis, argv[1]) && ok;
     }

@@ -122,6 +122,8 @@ class TextPageView::Fetches {
 
 PageView* PageView::create(QWidget* parent) { return new TextPageView(parent); }
 
+void PageView::prepareProcess() {}
+
 ReportView* ReportView::create(QWidget* parent, const std::filesystem::path& page) {
     return new NativeReportView(parent, page);
 }

@@ -24,6 +24,10 @@ class PageView : public QObject {
     // A view of the build's kind with its widget inside `parent`; both belong to
     // the widget tree (the view object is a child of its widget).
     static PageView* create(QWidget* parent);
+    // What the build's views need before QApplication exists (the web engine
+    // wants its environment and shared GL contexts; native views need nothing,
+    // and leave OpenGL unloaded).
+    static void prepareProcess();
 
     virtual QWidget* widget() const = 0;
     // Navigates; the load runs in the background and ends with loadFinished.

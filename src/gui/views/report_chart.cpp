@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kMargin = 12;
 constexpr int kGap = 14;
-constexpr int kPlotHeight = 210;
+constexpr int kPlotHeight = 190;
 constexpr int kMinCellWidth = 20;
 constexpr int kHours = report::kSlotHours;
 
@@ -84,7 +84,7 @@ struct ReportChart::Layout {
     int cellHeight = 24;
     int totalWidth = 0;
     QRect bestTitle;
-    QRect bestList;
+    std::vector<QRect> bestChips;  // one per best hour, flowing left to right
     int height = 0;
 };
 
@@ -211,8 +211,17 @@ ReportChart::Layout ReportChart::layout() const {
     if (!m_best.empty()) {
         l.bestTitle = QRect(left, y, width, line);
         y += line;
-        l.bestList = QRect(left, y, width, static_cast<int>(m_best.size()) * line);
-        y += l.bestList.height();
+        int chipLeft = left;
+        for (const QString& text : bestLines()) {
+            const int chipWidth = 28 + metrics.horizontalAdvance(text);
+            if (chipLeft > left && chipLeft + chipWidth > left + width) {
+                chipLeft = left;
+                y += line + 4;
+            }
+            l.bestChips.emplace_back(chipLeft, y, chipWidth, line);
+            chipLeft += chipWidth + 10;
+        }
+        y += line;
     }
     l.height = y + kMargin;
     return l;
@@ -381,11 +390,16 @@ void ReportChart::paintEvent(QPaintEvent*) {
         p.drawText(l.bestTitle, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("最佳上架时段"));
         p.setFont(plain);
         const QStringList lines = bestLines();
-        for (int i = 0; i < lines.size(); ++i) {
-            const QRect row(l.bestList.left(), l.bestList.top() + i * line, l.bestList.width(), line);
-            p.fillRect(QRect(row.left(), row.top() + line / 2 - 5, 10, 10), kBestColor);
-            p.drawText(row.adjusted(16, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        for (qsizetype i = 0; i < lines.size() && i < static_cast<qsizetype>(l.bestChips.size()); ++i) {
+            const QRect chip = l.bestChips[static_cast<std::size_t>(i)];
+            p.setPen(QPen(kBestColor.lighter(150), 1));
+            p.setBrush(QColor(0xff, 0xf4, 0xf0));
+            p.drawRoundedRect(QRectF(chip).adjusted(0.5, 0.5, -0.5, -0.5), line / 2.0, line / 2.0);
+            p.setPen(kInk);
+            p.drawText(chip.adjusted(14, 0, -14, 0), Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
         }
+        p.setRenderHint(QPainter::Antialiasing, false);
     }
 }
 

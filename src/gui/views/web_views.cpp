@@ -2,6 +2,7 @@
 
 #include "config/publisher_notice.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QVariant>
 #include <QWebEnginePage>
@@ -9,9 +10,26 @@
 
 #include <utility>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace shelfwatch::gui {
 
 PageView* PageView::create(QWidget* parent) { return new WebPageView(parent); }
+
+void PageView::prepareProcess() {
+    // The web engine refuses to start as root with its sandbox on, and its GPU
+    // path only produces warnings on virtual displays.
+    auto setDefault = [](const char* name, const char* value) {
+        if (qEnvironmentVariableIsEmpty(name)) qputenv(name, value);
+    };
+#ifndef _WIN32
+    if (::geteuid() == 0) setDefault("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#endif
+    setDefault("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
 
 ReportView* ReportView::create(QWidget* parent, const std::filesystem::path& page) {
     return new WebReportView(parent, page);
