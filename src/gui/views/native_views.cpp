@@ -10,16 +10,21 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -38,6 +43,23 @@ std::string readLocalPage(const QString& file, bool& ok) {
     if (!ok) return {};
     QByteArray bytes = in.read(kMaxPageBytes);
     return bytes.toStdString();
+}
+
+// CSS reads a unitless line-height as a multiple of the font size, the text
+// document as a share of the font's own line spacing, which CJK fonts already
+// make half as much again; the loaded page gets the heights CSS means.
+void useCssLineHeights(QTextDocument& document) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        if (format.lineHeightType() != QTextBlockFormat::ProportionalHeight) continue;
+        QFont font = document.defaultFont();
+        font = block.charFormat().font().resolve(font);
+        const QFontMetricsF metrics(font);
+        const qreal em = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+        format.setLineHeight(std::max(metrics.height(), em * format.lineHeight() / 100.0),
+                             QTextBlockFormat::FixedHeight);
+        QTextCursor(block).setBlockFormat(format);
+    }
 }
 
 QString errorPage(const QUrl& url) {
@@ -169,6 +191,7 @@ void TextPageView::finishLoad(std::uint64_t load, bool ok, const std::string& by
         m_source = config::publisherPageUtf8(bytes);
         m_browser->document()->setBaseUrl(m_url);
         m_browser->setHtml(QString::fromUtf8(m_source.data(), static_cast<qsizetype>(m_source.size())));
+        useCssLineHeights(*m_browser->document());
     } else {
         m_source.clear();
         m_browser->setHtml(errorPage(m_url));
