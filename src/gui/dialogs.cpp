@@ -2,9 +2,11 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 #include <cstdio>
 #include <deque>
@@ -24,7 +26,9 @@ struct Script {
     };
     std::deque<Input> inputs;
     std::deque<QString> fileNames;
+    std::deque<Answer> answers;
     QStringList messages;
+    QStringList questions;
     QStringList prompts;
     QStringList windows;
     QStringList filters;
@@ -90,8 +94,46 @@ void showMessage(QWidget* parent, const QString& text) {
             return;
         }
     }
-    QMessageBox box(QMessageBox::Information, messageTitle(), text, QMessageBox::Ok, parent);
-    box.exec();
+    std::unique_ptr<QMessageBox> box(createMessageBox(parent, text));
+    box->exec();
+}
+
+QMessageBox* createMessageBox(QWidget* parent, const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Information, messageTitle(), text, QMessageBox::Ok, parent);
+    // The box takes its width from its layout's minimum, which a spacer across
+    // the bottom row raises; its own minimum width would be overridden.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        grid->addItem(new QSpacerItem(kMessageMinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    return box;
+}
+
+Answer askYesNoCancel(QWidget* parent, const QString& text) {
+    Script& s = script();
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.scripted || s.headless) {
+            s.questions.append(text);
+            if (s.answers.empty()) return Answer::Cancel;
+            const Answer answer = s.answers.front();
+            s.answers.pop_front();
+            return answer;
+        }
+    }
+    std::unique_ptr<QMessageBox> box(createMessageBox(parent, text));
+    box->setIcon(QMessageBox::Question);
+    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box->setDefaultButton(QMessageBox::Yes);
+    box->setEscapeButton(QMessageBox::Cancel);
+    switch (box->exec()) {
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        default:
+            return Answer::Cancel;
+    }
 }
 
 std::optional<QString> askText(QWidget* parent, const QString& prompt, const QString& initial) {
@@ -174,6 +216,16 @@ QStringList shownMessages() {
     return script().messages;
 }
 
+void setNextAnswer(Answer answer) {
+    std::lock_guard lock(script().mutex);
+    script().answers.push_back(answer);
+}
+
+QStringList shownQuestions() {
+    std::lock_guard lock(script().mutex);
+    return script().questions;
+}
+
 QStringList shownPrompts() {
     std::lock_guard lock(script().mutex);
     return script().prompts;
@@ -194,7 +246,9 @@ void resetScript() {
     std::lock_guard lock(s.mutex);
     s.inputs.clear();
     s.fileNames.clear();
+    s.answers.clear();
     s.messages.clear();
+    s.questions.clear();
     s.prompts.clear();
     s.windows.clear();
     s.filters.clear();

@@ -14,11 +14,23 @@
 
 class QDialog;
 class QInputDialog;
+class QMessageBox;
 class QWidget;
 
 namespace shelfwatch::gui::dialogs {
 
 void showMessage(QWidget* parent, const QString& text);
+// The box showMessage shows, unshown and owned by the caller. It is never
+// narrower than kMessageMinimumWidth: the toolkit sizes a box to its text,
+// and a short one ("已完成。") left the window manager too little room for the
+// title "信息：" beside its own buttons.
+inline constexpr int kMessageMinimumWidth = 240;
+QMessageBox* createMessageBox(QWidget* parent, const QString& text);
+
+// A question with the buttons 是, 否 and 取消 (title "信息："). Closing the box
+// answers Cancel; so do scripted and headless runs with no answer queued.
+enum class Answer { Yes, No, Cancel };
+Answer askYesNoCancel(QWidget* parent, const QString& text);
 // nullopt when the user cancels.
 std::optional<QString> askText(QWidget* parent, const QString& prompt, const QString& initial);
 // The chosen file, or an empty text when the user cancels.
@@ -44,8 +56,10 @@ void setScripted(bool scripted);
 bool isScripted();
 void setNextInput(std::optional<QString> answer);  // nullopt answers Cancel
 void setNextFileName(const QString& fileName);     // "" answers Cancel
+void setNextAnswer(Answer answer);                 // for askYesNoCancel
 QStringList shownMessages();                       // in order, since the last reset
 QStringList shownPrompts();
+QStringList shownQuestions();    // the texts askYesNoCancel asked, in order
 QStringList shownWindows();      // object names given to runModal
 QStringList shownFileFilters();  // the filters of the file dialogs asked, in order
 void resetScript();

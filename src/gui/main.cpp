@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     }
     const bool headless = gui::prepareProcessEnvironment(argc, argv);
     QApplication qtApp(argc, argv);
-    gui::installToolkitTranslations();
+    gui::useChineseLocale();
 
     const gui::StartArguments start = gui::readStartArguments();
     app::AppOptions appOptions;

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
 #include <QTranslator>
 
@@ -157,6 +158,11 @@ bool installToolkitTranslations() {
     }
     QCoreApplication::installTranslator(translator);
     return true;
+}
+
+bool useChineseLocale() {
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
+    return installToolkitTranslations();
 }
 
 void applySkin(const std::filesystem::path& programDir) {

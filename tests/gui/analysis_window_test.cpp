@@ -99,6 +99,34 @@ class AnalysisWindowTest : public QObject {
         QCOMPARE(h.panel.status(), std::string());
     }
 
+    // Only the type that is written is offered, and the file ends in .xlsx
+    // whatever was typed (Excel warns about an .xls name on an xlsx workbook).
+    void exportWritesAnXlsxName_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no extension") << "result"
+                                      << "result.xlsx";
+        QTest::newRow("old extension") << "result.xls"
+                                       << "result.xlsx";
+        QTest::newRow("upper case") << "result.XLSX"
+                                    << "result.XLSX";
+        QTest::newRow("another extension") << "result.2026"
+                                           << "result.2026.xlsx";
+    }
+
+    void exportWritesAnXlsxName() {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        testing::GuiHarness h;
+        fill(h.table);
+        gui::dialogs::setNextFileName(QString::fromStdString(m_dir.string()) + QLatin1Char('/') + typed);
+        gui::handlers::onExportClicked(h.context);
+        QCOMPARE(gui::dialogs::shownFileFilters(), QStringList{QStringLiteral("excel文件(*.xlsx)")});
+        QVERIFY(fs::exists(m_dir / written.toStdString()));
+        QCOMPARE(gui::handlers::workbookFileName(typed), written);
+        if (typed != written) QVERIFY(!fs::exists(m_dir / typed.toStdString()));
+    }
+
     void exportCancelledDoesNothing() {
         testing::GuiHarness h;
         h.panel.setStatus("ready");

@@ -7,10 +7,12 @@
 #include "text/gbk_text.h"
 
 #include "gui_harness.h"
+#include <QDate>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -169,11 +171,22 @@ class StartupTest : public QObject {
 
     // Qt's own dialogs and buttons speak Chinese when the toolkit's
     // translations are installed (last: the translator stays installed).
+    // The locale is Chinese whatever the system's is: the file dialogs' dates
+    // and the toolkit's own names follow it.
     void toolkitTextsInChinese() {
+        QLocale::setDefault(QLocale::c());
+        const bool translated = gui::useChineseLocale();
+        QCOMPARE(QLocale().name(), QStringLiteral("zh_CN"));
+        QCOMPARE(QLocale().monthName(12, QLocale::ShortFormat), QStringLiteral("12月"));
+        QVERIFY2(
+            QLocale().toString(QDate(2026, 12, 13), QLocale::ShortFormat).startsWith(QStringLiteral("2026")),
+            qPrintable(QLocale().toString(QDate(2026, 12, 13), QLocale::ShortFormat)));
         const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
         if (!QFile::exists(folder + QStringLiteral("/qtbase_zh_CN.qm")))
             QSKIP("qtbase_zh_CN.qm not installed");
-        QVERIFY(gui::installToolkitTranslations());
+        QVERIFY(translated);
+        QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"),
+                 QStringLiteral("文件夹"));
         QDialogButtonBox buttons(QDialogButtonBox::Open | QDialogButtonBox::Save | QDialogButtonBox::Cancel);
         QCOMPARE(buttons.button(QDialogButtonBox::Open)->text(), QStringLiteral("打开"));
         QCOMPARE(buttons.button(QDialogButtonBox::Save)->text(), QStringLiteral("保存"));
