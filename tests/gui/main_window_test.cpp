@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -289,7 +290,7 @@ class MainWindowTest : public QObject {
             QVERIFY(QTest::qWaitForWindowExposed(&first.window));
             first.window.setGeometry(moved);
             first.window.tableView()->setColumnWidth(1, 260);
-            first.window.tableView()->setColumnWidth(11, 95);
+            first.window.tableView()->setColumnWidth(10, 95);
             first.window.close();
         }
         const auto saved = shelfwatch::config::readMainWindowLayout(dataDir, 12);
@@ -299,7 +300,7 @@ class MainWindowTest : public QObject {
         QVERIFY(!saved.maximized);
         QVERIFY(saved.columnWidths.has_value());
         QCOMPARE(saved.columnWidths->at(1), 260);
-        QCOMPARE(saved.columnWidths->at(11), 95);
+        QCOMPARE(saved.columnWidths->at(10), 95);
         QCOMPARE(saved.columnWidths->at(4), 135);
 
         GuiHarness second({}, dataDir);
@@ -308,7 +309,7 @@ class MainWindowTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&second.window));
         QCOMPARE(second.window.geometry(), moved);
         QCOMPARE(second.window.tableView()->columnWidth(1), 260);
-        QCOMPARE(second.window.tableView()->columnWidth(11), 95);
+        QCOMPARE(second.window.tableView()->columnWidth(10), 95);
         QCOMPARE(second.window.tableView()->columnWidth(0), 40);
         second.window.close();
     }
@@ -424,6 +425,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(m_harness->table.selectedRow(), 0);
         QSignalSpy doubleClicks(view, &QAbstractItemView::doubleClicked);
         const QRect cell = view->visualRect(view->model()->index(3, 1));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(doubleClicks.count(), 1);
         QCOMPARE(window().sortModel()->tableRow(doubleClicks.at(0).at(0).value<QModelIndex>().row()), 0);
@@ -560,7 +562,11 @@ class MainWindowTest : public QObject {
         // Right of the labels' text, between the two lines, and below the second.
         for (const QPoint inside : {QPoint(230, 37), QPoint(120, 61), QPoint(250, 30)}) {
             const QPoint at = box->mapTo(&window(), inside);
-            QCOMPARE(QColor(shot.pixel(at * shot.devicePixelRatio())).name(), background.name());
+            // The style shades a group box's inside a little; the table's rows are white or striped.
+            const QColor seen(shot.pixel(at * shot.devicePixelRatio()));
+            QVERIFY2(std::abs(seen.red() - background.red()) <= 6 && std::abs(seen.green() - background.green()) <= 6 &&
+                         std::abs(seen.blue() - background.blue()) <= 6,
+                     qPrintable(seen.name() + QLatin1Char(' ') + background.name()));
         }
         // The title is whole inside the box.
         QStyleOptionGroupBox option;

@@ -23,6 +23,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -31,6 +32,7 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <typeinfo>
 
 using namespace shelfwatch;
 using testing::GuiHarness;
@@ -42,14 +44,37 @@ QString nameOf(const QWidget* widget) {
                                           : widget->objectName();
 }
 
-// What a label needs to show its whole text, by the label's own layout.
-QSize neededFor(const QLabel* label) {
-    if (label->wordWrap()) {
-        const QRect inside = label->contentsRect();
-        return {inside.width(), label->heightForWidth(label->width())};
+// Where a plain label's text lands, in the label's coordinates: drawn as the
+// label draws it (the style's item text in the contents rectangle, with its
+// alignment and wrapping) on a canvas larger than the label, so that what the
+// label would cut off shows outside it. Faint edge pixels of smoothing do not
+// count. Empty when nothing is drawn.
+QRect inkRect(const QLabel* label) {
+    constexpr int kPad = 64;
+    const QRect inside = label->contentsRect();
+    QImage canvas(label->width() + 2 * kPad, label->height() + 2 * kPad, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        painter.setFont(label->font());
+        int flags = static_cast<int>(QStyle::visualAlignment(label->layoutDirection(), label->alignment()));
+        if (label->wordWrap()) flags |= Qt::TextWordWrap;
+        label->style()->drawItemText(&painter, inside.translated(kPad, kPad), flags, label->palette(), true,
+                                     label->text(), QPalette::WindowText);
     }
-    return label->sizeHint();
+    QRect ink;
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        for (int x = 0; x < canvas.width(); ++x) {
+            if (qAlpha(line[x]) > 96) ink |= QRect(x - kPad, y - kPad, 1, 1);
+        }
+    }
+    return ink;
 }
+
+// A label that draws its text itself (the status label's close lines) says
+// how tall its text is; a plain one is measured by its ink.
+bool drawsItself(const QLabel* label) { return typeid(*label) != typeid(QLabel); }
 
 // The controls of `window` whose text does not fit, each with what it needs.
 QStringList cutTexts(QWidget* window) {
@@ -60,12 +85,20 @@ QStringList cutTexts(QWidget* window) {
         const QString name = nameOf(widget);
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             if (label->text().isEmpty() || !label->pixmap().isNull()) continue;
-            const QSize needed = neededFor(label);
-            if (needed.width() > label->width() || needed.height() > label->height()) {
-                cut << QStringLiteral("%1 needs %2x%3 in %4x%5")
+            if (drawsItself(label)) {
+                const int needed = label->heightForWidth(label->width());
+                if (needed > label->height())
+                    cut << QStringLiteral("%1 needs %2 in %3").arg(name).arg(needed).arg(label->height());
+                continue;
+            }
+            const QRect ink = inkRect(label);
+            if (!label->rect().contains(ink)) {
+                cut << QStringLiteral("%1 draws %2,%3 %4x%5 in %6x%7")
                            .arg(name)
-                           .arg(needed.width())
-                           .arg(needed.height())
+                           .arg(ink.x())
+                           .arg(ink.y())
+                           .arg(ink.width())
+                           .arg(ink.height())
                            .arg(label->width())
                            .arg(label->height());
             }
@@ -105,7 +138,17 @@ bool showsText(const QWidget* widget) {
     return false;
 }
 
-// Text controls that overlap without one covering the other whole.
+// What of a text control must stay clear of the others: a label's ink, a
+// button's whole face; in `window`'s coordinates.
+QRect textArea(QWidget* widget, QWidget* window) {
+    const QPoint at = widget->mapTo(window, QPoint(0, 0));
+    auto* label = qobject_cast<QLabel*>(widget);
+    if (label == nullptr || drawsItself(label)) return {at, widget->size()};
+    return inkRect(label).translated(at);
+}
+
+// Text controls whose text runs into another one, unless one lies wholly over
+// the other (a label covering a disabled button while it loads).
 QStringList overlappingTexts(QWidget* window) {
     QList<QWidget*> texts;
     for (QWidget* widget : window->findChildren<QWidget*>()) {
@@ -116,7 +159,8 @@ QStringList overlappingTexts(QWidget* window) {
         for (int j = i + 1; j < texts.size(); ++j) {
             const QRect a(texts[i]->mapTo(window, QPoint(0, 0)), texts[i]->size());
             const QRect b(texts[j]->mapTo(window, QPoint(0, 0)), texts[j]->size());
-            if (!a.intersects(b) || a.contains(b) || b.contains(a)) continue;
+            if (a.contains(b) || b.contains(a)) continue;
+            if (!textArea(texts[i], window).intersects(textArea(texts[j], window))) continue;
             overlapping << nameOf(texts[i]) + QStringLiteral(" / ") + nameOf(texts[j]);
         }
     }
