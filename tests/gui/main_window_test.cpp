@@ -564,7 +564,8 @@ class MainWindowTest : public QObject {
             const QPoint at = box->mapTo(&window(), inside);
             // The style shades a group box's inside a little; the table's rows are white or striped.
             const QColor seen(shot.pixel(at * shot.devicePixelRatio()));
-            QVERIFY2(std::abs(seen.red() - background.red()) <= 6 && std::abs(seen.green() - background.green()) <= 6 &&
+            QVERIFY2(std::abs(seen.red() - background.red()) <= 6 &&
+                         std::abs(seen.green() - background.green()) <= 6 &&
                          std::abs(seen.blue() - background.blue()) <= 6,
                      qPrintable(seen.name() + QLatin1Char(' ') + background.name()));
         }

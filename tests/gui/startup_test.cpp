@@ -7,9 +7,12 @@
 #include "text/gbk_text.h"
 
 #include "gui_harness.h"
+#include <QAbstractFileIconProvider>
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -185,8 +188,16 @@ class StartupTest : public QObject {
         if (!QFile::exists(folder + QStringLiteral("/qtbase_zh_CN.qm")))
             QSKIP("qtbase_zh_CN.qm not installed");
         QVERIFY(translated);
-        QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"),
-                 QStringLiteral("文件夹"));
+        // The file dialog's type column: a text the toolkit's catalog lacks.
+        QTemporaryDir folderDir;
+        QCOMPARE(QAbstractFileIconProvider().type(QFileInfo(folderDir.path())), QStringLiteral("文件夹"));
+        {
+            QFileSystemModel files;
+            const QModelIndex root = files.setRootPath(folderDir.path());
+            QFile(folderDir.path() + QStringLiteral("/a.txt")).open(QIODevice::WriteOnly);
+            QTRY_COMPARE(files.rowCount(root), 1);
+            qInfo("file dialog date: %s", qPrintable(files.index(0, 3, root).data().toString()));
+        }
         QDialogButtonBox buttons(QDialogButtonBox::Open | QDialogButtonBox::Save | QDialogButtonBox::Cancel);
         QCOMPARE(buttons.button(QDialogButtonBox::Open)->text(), QStringLiteral("打开"));
         QCOMPARE(buttons.button(QDialogButtonBox::Save)->text(), QStringLiteral("保存"));
