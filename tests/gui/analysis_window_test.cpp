@@ -54,6 +54,24 @@ const char* const kPageState =
     "  return rows.length + '|' + totals.join(',');"
     "})()";
 
+// The line chart's legend entries and its axis title "件数" as drawn: whether
+// any legend text box meets the title's box ("overlap"), else "clear"; "none"
+// when either is missing.
+const char* const kLegendAgainstAxisTitle =
+    "(function () {"
+    "  var chart = echarts.getInstanceByDom(document.getElementById('lines'));"
+    "  if (!chart) return 'none';"
+    "  function box(el) { var r = el.getBoundingRect().clone();"
+    "    var m = el.getComputedTransform(); if (m) r.applyTransform(m); return r; }"
+    "  var texts = chart.getZr().storage.getDisplayList(true).filter(function (el) {"
+    "    return el.style && typeof el.style.text === 'string'; });"
+    "  var title = texts.filter(function (el) { return el.style.text === '件数'; });"
+    "  var legend = texts.filter(function (el) { return /年\\d+月\\d+日/.test(el.style.text); });"
+    "  if (!title.length || !legend.length) return 'none';"
+    "  var t = box(title[0]);"
+    "  return legend.some(function (el) { return box(el).intersect(t); }) ? 'overlap' : 'clear';"
+    "})()";
+
 }  // namespace
 
 class AnalysisWindowTest : public QObject {
@@ -125,6 +143,23 @@ class AnalysisWindowTest : public QObject {
         QVERIFY(fs::exists(m_dir / written.toStdString()));
         QCOMPARE(gui::handlers::workbookFileName(typed), written);
         if (typed != written) QVERIFY(!fs::exists(m_dir / typed.toStdString()));
+    }
+
+    // At a width where seven day names do not fit one row, the legend pages
+    // instead of wrapping onto the axis title.
+    void chartLegendKeepsClearOfTheAxisTitle() {
+        if (!fs::exists(gui::AnalysisWindow::pagePath())) QSKIP("report page not deployed");
+        testing::GuiHarness h;
+        fill(h.table);
+        gui::AnalysisWindow window(h.table, h.clock);
+        window.resize(640, 600);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(window.pageLoaded(), 20000);
+        window.useCurrentData();
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(window.view(), kPageState).toString(), QStringLiteral("7|2,1,0,0,0,0,0"),
+                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(window.view(), kLegendAgainstAxisTitle).toString(),
+                                  QStringLiteral("clear"), 10000);
     }
 
     void exportCancelledDoesNothing() {
