@@ -2,9 +2,11 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QSpacerItem>
 
@@ -70,7 +72,30 @@ class TextInputDialog final : public QInputDialog {
     }
 };
 
+// The file dialog as the static helpers show it, with the dates in the
+// program's locale when it is the toolkit's own dialog.
+QString runFileDialog(QWidget* parent, const QString& caption, const QString& directory,
+                      const QString& filter, QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(parent, caption, directory, filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setProxyModel(new LocaleDatesModel(&dialog));
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles().value(0);
+}
+
 }  // namespace
+
+QVariant LocaleDatesModel::data(const QModelIndex& index, int role) const {
+    // Column 3 of the file system model: the date the file was last changed.
+    constexpr int kDateColumn = 3;
+    if (role == Qt::DisplayRole && index.column() == kDateColumn) {
+        if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel())) {
+            return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        }
+    }
+    return QIdentityProxyModel::data(index, role);
+}
 
 QInputDialog* createTextInputDialog(QWidget* parent, const QString& prompt, const QString& initial) {
     auto* dialog = new TextInputDialog(parent);
@@ -160,13 +185,13 @@ std::optional<QString> askText(QWidget* parent, const QString& prompt, const QSt
 QString saveFileName(QWidget* parent, const QString& caption, const QString& directory,
                      const QString& filter) {
     if (std::optional<QString> name = scriptedFileName(caption, filter)) return *name;
-    return QFileDialog::getSaveFileName(parent, caption, directory, filter);
+    return runFileDialog(parent, caption, directory, filter, QFileDialog::AcceptSave);
 }
 
 QString openFileName(QWidget* parent, const QString& caption, const QString& directory,
                      const QString& filter) {
     if (std::optional<QString> name = scriptedFileName(caption, filter)) return *name;
-    return QFileDialog::getOpenFileName(parent, caption, directory, filter);
+    return runFileDialog(parent, caption, directory, filter, QFileDialog::AcceptOpen);
 }
 
 int runModal(QDialog& dialog) {

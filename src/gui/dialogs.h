@@ -7,6 +7,7 @@
 // Call from the window thread; the script itself is thread-safe.
 #pragma once
 
+#include <QIdentityProxyModel>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +43,15 @@ QString saveFileName(QWidget* parent, const QString& caption, const QString& dir
                      const QString& filter);
 QString openFileName(QWidget* parent, const QString& caption, const QString& directory,
                      const QString& filter);
+
+// The toolkit's own file dialog (where the system offers none) shows its files
+// through this: the dates column in the program's locale, where the toolkit
+// takes the system's ("13 Dec 2026" under an English system).
+class LocaleDatesModel final : public QIdentityProxyModel {
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+};
 
 // Shows `dialog` modally and returns its result. Scripted runs record its object
 // name instead and answer QDialog::Rejected at once, as if it had been closed.

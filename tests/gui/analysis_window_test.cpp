@@ -156,8 +156,8 @@ class AnalysisWindowTest : public QObject {
         window.show();
         QTRY_VERIFY_WITH_TIMEOUT(window.pageLoaded(), 20000);
         window.useCurrentData();
-        QTRY_COMPARE_WITH_TIMEOUT(evaluate(window.view(), kPageState).toString(), QStringLiteral("7|2,1,0,0,0,0,0"),
-                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(window.view(), kPageState).toString(),
+                                  QStringLiteral("7|2,1,0,0,0,0,0"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(evaluate(window.view(), kLegendAgainstAxisTitle).toString(),
                                   QStringLiteral("clear"), 10000);
     }

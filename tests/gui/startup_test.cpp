@@ -3,6 +3,7 @@
 // window closes while a worker still writes to it.
 #include "gui/startup.h"
 
+#include "gui/dialogs.h"
 #include "gui/qt_text.h"
 #include "text/gbk_text.h"
 
@@ -196,7 +197,15 @@ class StartupTest : public QObject {
             const QModelIndex root = files.setRootPath(folderDir.path());
             QFile(folderDir.path() + QStringLiteral("/a.txt")).open(QIODevice::WriteOnly);
             QTRY_COMPARE(files.rowCount(root), 1);
-            qInfo("file dialog date: %s", qPrintable(files.index(0, 3, root).data().toString()));
+            // The toolkit's model dates by the system's locale; the dialogs show it through this.
+            gui::dialogs::LocaleDatesModel shown;
+            shown.setSourceModel(&files);
+            const QModelIndex date = shown.mapFromSource(files.index(0, 3, root));
+            const QDateTime changed = files.lastModified(files.index(0, 3, root));
+            QCOMPARE(date.data().toString(),
+                     QLocale(QStringLiteral("zh_CN")).toString(changed, QLocale::ShortFormat));
+            QVERIFY2(date.data().toString().startsWith(QString::number(changed.date().year())),
+                     qPrintable(date.data().toString()));
         }
         QDialogButtonBox buttons(QDialogButtonBox::Open | QDialogButtonBox::Save | QDialogButtonBox::Cancel);
         QCOMPARE(buttons.button(QDialogButtonBox::Open)->text(), QStringLiteral("打开"));
