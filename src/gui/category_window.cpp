@@ -64,7 +64,7 @@ class TitleStyle final : public QProxyStyle {
 CategoryWindow::CategoryWindow(Mode mode, search::WalkContext& walk, QWidget* parent)
     : QDialog(parent), m_mode(mode), m_walk(walk) {
     setObjectName(QStringLiteral("categoryWindow"));
-    setWindowTitle(QString());
+    setWindowTitle(QStringLiteral("选择分类"));
     QFont windowFont = font();
     windowFont.setPixelSize(kDesignFontPixels);
     setFont(windowFont);
@@ -95,11 +95,14 @@ CategoryWindow::CategoryWindow(Mode mode, search::WalkContext& walk, QWidget* pa
     makeCaption(m_keywordBox, "keywordLabel", QStringLiteral("输入关键词："), 5, 12, 72, 24, 80 - 5);
     m_keywordEdit = place(new QLineEdit(m_keywordBox), "keywordLineEdit", 80, 13, 161, 20);
 
-    // Drawn over the lists and the button while a request runs, so it covers
-    // what it lies on, as the classic opaque label did.
-    m_statusLabel = place(new QLabel(this), "statusLabel", 64, 96, 191, 24);
+    // Shown while a request runs, over the (then disabled) button: as tall as
+    // the button and wider, so it covers it whole instead of cutting across its
+    // caption, and below the count line, so that stays readable.
+    m_statusLabel = place(new QLabel(this), "statusLabel", kStatusRect.x(), kStatusRect.y(),
+                          kStatusRect.width(), kStatusRect.height());
     m_statusLabel->setTextFormat(Qt::PlainText);
     m_statusLabel->setAlignment(Qt::AlignCenter);
+    m_statusLabel->setFrameShape(QFrame::StyledPanel);
     m_statusLabel->setAutoFillBackground(true);
     m_statusLabel->hide();
 

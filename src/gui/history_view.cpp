@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -118,17 +119,104 @@ HistoryView::HistoryView(search::WalkContext& walk, const HistoryRecorder* recor
     buttons->addWidget(m_refresh);
     buttons->addWidget(m_summary, 1);
 
+    m_runs = new QTreeWidget(this);
+    m_runs->setObjectName(QStringLiteral("runsTreeWidget"));
+    m_runs->setRootIsDecorated(false);
+    m_runs->setAlternatingRowColors(true);
+    m_runs->setUniformRowHeights(true);
+    m_runs->setHeaderLabels({QStringLiteral("时间"), QStringLiteral("类型"), QStringLiteral("查询内容"),
+                             QStringLiteral("行数"), QStringLiteral("结果")});
+    m_runs->header()->setStretchLastSection(false);
+    m_runs->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_runs->header()->setSectionResizeMode(2, QHeaderView::Stretch);
+    m_runs->setToolTip(QStringLiteral("选择一次查询，查看它与同一查询上一次完整记录相比的变化"));
+
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->setChildrenCollapsible(false);
+    split->addWidget(m_runs);
+    split->addWidget(m_changes);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 2);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_changes, 1);
+    layout->addWidget(split, 1);
     layout->addWidget(group);
     connect(m_refresh, &QPushButton::clicked, this, &HistoryView::refresh);
+    connect(m_runs, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        if (item != nullptr) showRunChanges(item->data(0, Qt::UserRole).toLongLong());
+    });
     refresh();
+}
+
+QString HistoryView::kindCaption(const std::string& kind) {
+    if (kind == history::kKindKeyword) return QStringLiteral("关键字");
+    if (kind == history::kKindListPage) return QStringLiteral("列表页");
+    if (kind == history::kKindStore) return QStringLiteral("店铺");
+    if (kind == history::kKindCategory) return QStringLiteral("分类");
+    return QString::fromStdString(kind);
+}
+
+QString HistoryView::outcomeCaption(history::Outcome outcome) {
+    switch (outcome) {
+        case history::Outcome::Done:
+            return QStringLiteral("完成");
+        case history::Outcome::Stopped:
+            return QStringLiteral("已停止");
+        case history::Outcome::Interrupted:
+            return QStringLiteral("被中断");
+        case history::Outcome::Failures:
+            return QStringLiteral("部分失败");
+    }
+    return QString();
+}
+
+void HistoryView::reloadRuns() {
+    m_runs->clear();
+    history::HistoryStore store(history::historyFile(m_walk.dataDir));
+    std::string error;
+    if (!store.openExisting(error)) return;
+    QList<QTreeWidgetItem*> items;
+    for (const history::RunInfo& run : store.runs()) {
+        auto* item = new QTreeWidgetItem({QString::fromStdString(history::runTimeText(run.time)),
+                                          kindCaption(run.kind), fromGbk(run.subject),
+                                          QString::number(run.rows), outcomeCaption(run.outcome)});
+        item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(run.id));
+        item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+        items.append(item);
+    }
+    m_runs->addTopLevelItems(items);
+}
+
+void HistoryView::showRunChanges(std::int64_t id) {
+    m_changes->clear();
+    history::HistoryStore store(history::historyFile(m_walk.dataDir));
+    std::string error;
+    if (!store.openExisting(error)) {
+        m_summary->setText(QStringLiteral("没有历史记录（configs.ini [history] keep=0 时不记录）。"));
+        return;
+    }
+    const std::optional<history::RunInfo> run = store.run(id);
+    if (!run) {
+        m_summary->setText(QStringLiteral("这次查询的记录已不在历史中。"));
+        return;
+    }
+    const std::optional<history::RunInfo> previous = store.previousComplete(*run);
+    if (!previous) {
+        m_summary->setText(
+            QStringLiteral("“%1”在 %2 之前没有完整的查询记录。")
+                .arg(fromGbk(run->subject), QString::fromStdString(history::runTimeText(run->time))));
+        return;
+    }
+    const std::vector<history::RunRow> earlier = store.rows(previous->id, true);
+    const std::vector<history::RunRow> later = store.rows(run->id, true);
+    showDiff(history::compareRuns(store, *previous, *run), earlier, later);
 }
 
 QString HistoryView::summaryText() const { return m_summary->text(); }
 
 void HistoryView::refresh() {
+    reloadRuns();
     m_changes->clear();
     const std::optional<HistoryRecorder::TableQuery> query =
         m_recorder != nullptr ? m_recorder->currentQuery() : std::nullopt;

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     // a task run ends after the current task's report.
     config::installInterruptWatch();
     QApplication qtApp(argc, argv);
-    gui::installToolkitTranslations();
+    gui::useChineseLocale();
 
     const gui::StartArguments start = gui::readStartArguments();
     app::AppOptions appOptions;

@@ -12,11 +12,14 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #ifdef _WIN32
 #include "config/command_line.h"
@@ -72,6 +75,27 @@ const char kUsage[] =
     "scheduler; needs no display)\n"
     "\n"
     "shelfwatch-cli offers the same walks from a terminal: shelfwatch-cli --help.\n";
+
+// The few texts of the toolkit's file dialogs that its Chinese catalog
+// lacks (the type column's "Folder" among them); everything else falls
+// through to the catalog.
+class ToolkitGapsTranslator final : public QTranslator {
+  public:
+    using QTranslator::QTranslator;
+
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char*, int) const override {
+        if (context == nullptr || sourceText == nullptr) return {};
+        if (std::strcmp(context, "QAbstractFileIconProvider") != 0) return {};
+        static const std::pair<const char*, const char*> kTexts[] = {
+            {"Folder", "文件夹"}, {"Drive", "驱动器"},    {"Shortcut", "快捷方式"},
+            {"File", "文件"},     {"%1 File", "%1 文件"}, {"Unknown", "未知"}};
+        for (const auto& [english, chinese] : kTexts) {
+            if (std::strcmp(sourceText, english) == 0) return QString::fromUtf8(chinese);
+        }
+        return {};
+    }
+};
 
 }  // namespace
 
@@ -148,7 +172,13 @@ bool installToolkitTranslations() {
         return false;
     }
     QCoreApplication::installTranslator(translator);
+    QCoreApplication::installTranslator(new ToolkitGapsTranslator(qApp));
     return true;
+}
+
+bool useChineseLocale() {
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
+    return installToolkitTranslations();
 }
 
 void applySkin(const std::filesystem::path& programDir) {

@@ -2,6 +2,7 @@
 
 #include "gui/views/page_view.h"
 
+#include <QDesktopServices>
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
@@ -59,7 +60,11 @@ WelcomeWindow::WelcomeWindow(const QUrl& sponsorPage, QWidget* parent, bool with
     m_close->setGeometry(73, 229, 256, 24);
     m_close->setAutoDefault(false);
 
-    // No sponsorship listing is configured for this build, so the button opens nothing.
+    // The outcome is not looked at: a browser that cannot be started leaves
+    // the window as it is.
+    connect(m_sponsor, &QPushButton::clicked, this, [this] {
+        if (m_listing.isValid()) QDesktopServices::openUrl(m_listing);
+    });
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 }
 

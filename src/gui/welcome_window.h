@@ -1,6 +1,7 @@
 // The window shown once, on the program's first run: a greeting, a few lines
 // about the program and its author, the sponsor page in a small browser, a
-// sponsor button and "关闭窗口". It has no caption bar; the button or Escape
+// sponsor button that opens the sponsorship listing in the user's browser and
+// "关闭窗口". It has no caption bar; the button or Escape
 // closes it. Window thread only.
 #pragma once
 
@@ -25,6 +26,10 @@ class WelcomeWindow final : public QDialog {
     // false) a blank frame stands there.
     explicit WelcomeWindow(const QUrl& sponsorPage, QWidget* parent = nullptr, bool withBrowser = true);
 
+    // What "点此赞助" opens in the user's default browser (nothing while empty).
+    void setSponsorListing(const QUrl& listing) { m_listing = listing; }
+    const QUrl& sponsorListing() const { return m_listing; }
+
     // The five lines of the text label, as the label shows them.
     static QString welcomeText();
 
@@ -40,6 +45,7 @@ class WelcomeWindow final : public QDialog {
     QPushButton* m_sponsor = nullptr;
     QPushButton* m_close = nullptr;
     PageView* m_view = nullptr;
+    QUrl m_listing;
 };
 
 }  // namespace shelfwatch::gui

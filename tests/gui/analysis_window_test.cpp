@@ -72,6 +72,24 @@ const char* const kPageState =
     "  return rows.length + '|' + totals.join(',');"
     "})()";
 
+// The line chart's legend entries and its axis title "件数" as drawn: whether
+// any legend text box meets the title's box ("overlap"), else "clear"; "none"
+// when either is missing.
+const char* const kLegendAgainstAxisTitle =
+    "(function () {"
+    "  var chart = echarts.getInstanceByDom(document.getElementById('lines'));"
+    "  if (!chart) return 'none';"
+    "  function box(el) { var r = el.getBoundingRect().clone();"
+    "    var m = el.getComputedTransform(); if (m) r.applyTransform(m); return r; }"
+    "  var texts = chart.getZr().storage.getDisplayList(true).filter(function (el) {"
+    "    return el.style && typeof el.style.text === 'string'; });"
+    "  var title = texts.filter(function (el) { return el.style.text === '件数'; });"
+    "  var legend = texts.filter(function (el) { return /年\\d+月\\d+日/.test(el.style.text); });"
+    "  if (!title.length || !legend.length) return 'none';"
+    "  var t = box(title[0]);"
+    "  return legend.some(function (el) { return box(el).intersect(t); }) ? 'overlap' : 'clear';"
+    "})()";
+
 // Day rows | each day's total, as the report shows them.
 QString shownTotals(gui::AnalysisWindow& window) { return evaluate(webView(window), kPageState).toString(); }
 // Best hours listed | hours marked | column of the first mark (hour + 1).
@@ -152,6 +170,54 @@ class AnalysisWindowTest : public QObject {
         QVERIFY(fs::exists(written));
         QCOMPARE(gui::dialogs::shownMessages(), QStringList{qt(report::exportDoneMessage(written))});
         QCOMPARE(h.panel.status(), std::string());
+    }
+
+    // Only the type that is written is offered, and the file ends in .xlsx
+    // whatever was typed (Excel warns about an .xls name on an xlsx workbook).
+    void exportWritesAnXlsxName_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no extension") << "result"
+                                      << "result.xlsx";
+        QTest::newRow("old extension") << "result.xls"
+                                       << "result.xlsx";
+        QTest::newRow("upper case") << "result.XLSX"
+                                    << "result.XLSX";
+        QTest::newRow("another extension") << "result.2026"
+                                           << "result.2026.xlsx";
+    }
+
+    void exportWritesAnXlsxName() {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        testing::GuiHarness h;
+        fill(h.table);
+        gui::dialogs::setNextFileName(QString::fromStdString(m_dir.string()) + QLatin1Char('/') + typed);
+        gui::handlers::onExportClicked(h.context);
+        QCOMPARE(gui::dialogs::shownFileFilters(), QStringList{QStringLiteral("excel文件(*.xlsx)")});
+        QVERIFY(fs::exists(m_dir / written.toStdString()));
+        QCOMPARE(gui::handlers::workbookFileName(typed), written);
+        if (typed != written) QVERIFY(!fs::exists(m_dir / typed.toStdString()));
+    }
+
+    // At a width where seven day names do not fit one row, the legend pages
+    // instead of wrapping onto the axis title.
+    void chartLegendKeepsClearOfTheAxisTitle() {
+#if !SHELFWATCH_WEBENGINE
+        QSKIP("the native report draws no legend of its own");
+#else
+        if (!fs::exists(gui::AnalysisWindow::pagePath())) QSKIP("report page not deployed");
+        testing::GuiHarness h;
+        fill(h.table);
+        gui::AnalysisWindow window(h.table, h.clock);
+        window.resize(640, 600);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(window.pageLoaded(), 20000);
+        window.useCurrentData();
+        QTRY_COMPARE_WITH_TIMEOUT(shownTotals(window), QStringLiteral("7|2,1,0,0,0,0,0"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(webView(window), kLegendAgainstAxisTitle).toString(),
+                                  QStringLiteral("clear"), 10000);
+#endif
     }
 
     void exportCancelledDoesNothing() {

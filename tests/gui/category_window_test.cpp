@@ -498,6 +498,8 @@ class CategoryWindowTest : public QObject {
                 driveNextModal([](gui::CategoryWindow& window) { window.onFirstLevelChosen(1); });
                 grid->editItem(grid->item(1, task::kCategoryColumn));
                 cells << grid->item(1, task::kCategoryColumn)->text();
+                // The picks are unsaved: closing asks, and is told not to save.
+                gui::dialogs::setNextAnswer(gui::dialogs::Answer::No);
             });
         QTest::mouseClick(qobject_cast<QPushButton*>(h.window.control(panel::Control::TaskButton)),
                           Qt::LeftButton);

@@ -97,6 +97,13 @@ class UrlCatcher : public QObject {
 class WelcomeTest : public QObject {
     Q_OBJECT
 
+  public slots:
+    // The system browser's stand-in: what the program asked it to open.
+    void openedUrl(const QUrl& url) { m_opened.append(url); }
+
+  private:
+    QList<QUrl> m_opened;
+
   private slots:
     void init() { gui::dialogs::resetScript(); }
 
@@ -139,7 +146,22 @@ class WelcomeTest : public QObject {
         gui::WelcomeWindow window(QUrl(QStringLiteral("about:blank")));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.sponsorButton()->click();  // opens nothing, and the window stays
+        // Nothing to open until a listing is given; the window stays either way.
+        window.sponsorButton()->click();
+        QVERIFY(m_opened.isEmpty());
+        QVERIFY(window.isVisible());
+        // The listing opens in the user's browser, the bundled page as well.
+        const QUrl listing(QStringLiteral("http://item.example/item.htm?id=42"));
+        const QUrl bundled = QUrl::fromLocalFile(QStringLiteral("/opt/shelfwatch/res/sponsor.html"));
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openedUrl");
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openedUrl");
+        window.setSponsorListing(listing);
+        window.sponsorButton()->click();
+        window.setSponsorListing(bundled);
+        window.sponsorButton()->click();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(m_opened, (QList<QUrl>{listing, bundled}));
         QVERIFY(window.isVisible());
         window.closeButton()->click();
         QVERIFY(!window.isVisible());

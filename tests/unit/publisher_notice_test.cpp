@@ -106,6 +106,34 @@ TEST(NoticeAddressTest, PublisherAndBundledTargets) {
     EXPECT_EQ(sponsor.bundledPage, res / "sponsor.html");
 }
 
+// "点此赞助" opens the sponsorship listing when one is configured, the bundled
+// sponsor page otherwise; an address that is not a web page is never handed on.
+TEST(NoticeAddressTest, SponsorListingTarget) {
+    const fs::path res = "/opt/shelfwatch/res";
+    struct Case {
+        const char* why;
+        const char* listing;
+        const char* url;  // empty: the bundled page
+    };
+    const Case cases[] = {
+        {"configured listing", "http://item.example/item.htm?id=42", "http://item.example/item.htm?id=42"},
+        {"https, any case", "HTTPS://item.example/item.htm?id=7", "HTTPS://item.example/item.htm?id=7"},
+        {"none configured", "", ""},
+        {"a local file is not a listing", "file:///etc/passwd", ""},
+        {"a program is not a listing", "C:\\Windows\\notepad.exe", ""},
+        {"a bare scheme", "http://", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        config::MarketConfig market;
+        market.publisherHost = "pub.example";
+        market.sponsorListing = c.listing;
+        const config::PageTarget target = config::sponsorListingTarget(market, res);
+        EXPECT_EQ(target.url, c.url);
+        EXPECT_EQ(target.bundledPage, std::string(c.url).empty() ? res / "sponsor.html" : fs::path());
+    }
+}
+
 TEST(NoticeReloadTest, ReadyStateWords) {
     EXPECT_TRUE(config::isReadyStateComplete(config::readyStateNumber("complete")));
     for (const char* word : {"loading", "interactive", "", "Complete", "4"}) {

@@ -134,6 +134,28 @@ PageTarget sponsorTarget(const MarketConfig& market, const std::filesystem::path
     return publisherOrBundled(market, "/softdir/kestrel/zz.htm", resDir / "sponsor.html", "");
 }
 
+PageTarget sponsorListingTarget(const MarketConfig& market, const std::filesystem::path& resDir) {
+    // Handed to the system's browser: only a web address, never a program or
+    // a local file that a hand-edited setting might name.
+    const std::string& listing = market.sponsorListing;
+    const auto startsWith = [&listing](std::string_view prefix) {
+        if (listing.size() <= prefix.size()) return false;
+        for (std::size_t i = 0; i < prefix.size(); ++i) {
+            const char c = listing[i];
+            const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            if (lower != prefix[i]) return false;
+        }
+        return true;
+    };
+    PageTarget target;
+    if (startsWith("http://") || startsWith("https://")) {
+        target.url = listing;
+    } else {
+        target.bundledPage = resDir / "sponsor.html";
+    }
+    return target;
+}
+
 double readyStateNumber(std::string_view state) {
     if (state == "loading") return 1;
     if (state == "loaded") return 2;

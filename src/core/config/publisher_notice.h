@@ -48,6 +48,10 @@ PageTarget noticeTarget(const MarketConfig& market, const std::filesystem::path&
                         std::string_view mode, std::string_view referrer, std::string_view version);
 // "http://" + host + "/softdir/kestrel/zz.htm", or res/sponsor.html.
 PageTarget sponsorTarget(const MarketConfig& market, const std::filesystem::path& resDir);
+// What "点此赞助" opens in the user's browser: the sponsorship listing's address
+// (market.ini [hosts] sponsorListing, beside the publisher host) when it is an
+// http or https address; otherwise the bundled res/sponsor.html.
+PageTarget sponsorListingTarget(const MarketConfig& market, const std::filesystem::path& resDir);
 
 // The browser's ready state as the classic numeric scale (0 uninitialised,
 // 1 loading, 2 loaded, 3 interactive, 4 complete) from a document's

@@ -33,6 +33,7 @@ void openNotice(GuiContext& ctx, const std::string& mode, const std::string& ref
     // for the first start that has one.
     if (!dialogs::isHeadless() && config::takeFirstRun(ctx.walk.dataDir)) {
         WelcomeWindow welcome(pageUrl(config::sponsorTarget(ctx.walk.market, resDir())), &ctx.window);
+        welcome.setSponsorListing(pageUrl(config::sponsorListingTarget(ctx.walk.market, resDir())));
         dialogs::runModal(welcome);
     }
     PageView* view = ctx.window.noticeView();
