@@ -325,7 +325,8 @@ TEST_F(TaskRunTest, ReportNamesAreCleanedByCharactersAndFitTheFileSystem) {
     ASSERT_EQ(cli.exitCode, 0) << cli.err;
     const fs::path folder = reportsRoot / gbkPath(gbk("2014年7月31日8时"));
     const std::string longName = text::gbkToUtf8(gbk("抓取关键词 ")) + std::string(300, 'w');
-    const std::string fitted = longName.substr(0, 255 - 4) + ".txt";
+    // Room is left for the export's temporary suffix (".part-xxxxxx").
+    const std::string fitted = longName.substr(0, 255 - 16 - 4) + ".txt";
     EXPECT_EQ(filesIn(folder), sorted({"changes.txt", "run.log", gbk("抓取关键词 ab.txt"),
                                        gbk("抓取关键词 xy.txt"), text::utf8ToGbk(fitted)}));
 }

@@ -63,14 +63,19 @@ bool validCivil(const item::CivilTime& c) {
            c.second <= 59;
 }
 
-// "2014年7月25日" then optional "15时", "30分", "20秒" in that order.
-bool readChineseForm(std::string_view text, item::CivilTime& c) {
-    static const std::string kYear = text::gbk("年");
-    static const std::string kMonth = text::gbk("月");
-    static const std::string kDay = text::gbk("日");
-    static const std::string kHour = text::gbk("时");
-    static const std::string kMinute = text::gbk("分");
-    static const std::string kSecond = text::gbk("秒");
+// "2014年7月25日" then optional "15时", "30分", "20秒" in that order, in GBK
+// or, as a UTF-8 table file carries it, in UTF-8 (the two forms' bytes differ).
+bool readChineseForm(std::string_view text, item::CivilTime& c, bool utf8) {
+    static const std::string kGbk[] = {text::gbk("年"), text::gbk("月"), text::gbk("日"),
+                                       text::gbk("时"), text::gbk("分"), text::gbk("秒")};
+    static const std::string kUtf8[] = {"年", "月", "日", "时", "分", "秒"};
+    const std::string* markers6 = utf8 ? kUtf8 : kGbk;
+    const std::string& kYear = markers6[0];
+    const std::string& kMonth = markers6[1];
+    const std::string& kDay = markers6[2];
+    const std::string& kHour = markers6[3];
+    const std::string& kMinute = markers6[4];
+    const std::string& kSecond = markers6[5];
     Cursor cur{text};
     if (!cur.number(c.year) || !cur.eat(kYear) || !cur.number(c.month) || !cur.eat(kMonth) ||
         !cur.number(c.day) || !cur.eat(kDay))
@@ -179,7 +184,9 @@ item::DateTime dateTimeFromText(std::string_view text) {
     text = trimmed(text);
     if (text.empty()) return unreadableDateTime();
     item::CivilTime civil{0, 0, 0, 0, 0, 0};
-    if (readChineseForm(text, civil) || (civil = {0, 0, 0, 0, 0, 0}, readNumericForm(text, civil))) {
+    if (readChineseForm(text, civil, false) ||
+        (civil = {0, 0, 0, 0, 0, 0}, readChineseForm(text, civil, true)) ||
+        (civil = {0, 0, 0, 0, 0, 0}, readNumericForm(text, civil))) {
         return validCivil(civil) ? item::fromCivil(civil) : unreadableDateTime();
     }
     item::DateTime serial;

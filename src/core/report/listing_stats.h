@@ -28,7 +28,7 @@ inline constexpr int kSlotHours = 24;
 item::DateTime unreadableDateTime();
 
 // Reads a date-time back from a cell text (GBK): the table's own form
-// ("2014年7月25日15时30分20秒", time parts optional), the usual workbook forms
+// ("2014年7月25日15时30分20秒", time parts optional; its UTF-8 bytes too), the usual workbook forms
 // ("2014-07-25 15:30:20", "2014/7/25 15:30", "2014-07-25T15:30:20") and a
 // spreadsheet serial number ("41845.6461", days since 1899-12-30). Anything else,
 // or a field out of range, gives unreadableDateTime().

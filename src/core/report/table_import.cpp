@@ -84,8 +84,9 @@ TableImport importTableListings(std::istream& in, ListingStats& stats, const Tab
         std::array<table::CsvField, table::kColumnCount> modes{};
         modes.fill(table::CsvField::Skip);
         modes[table::kTitle] = table::CsvField::Presence;
-        modes[table::kStartTime] = table::CsvField::Keep;
-        modes[table::kEndTime] = table::CsvField::Keep;
+        // The date-time reading takes UTF-8 and GBK alike: no conversion.
+        modes[table::kStartTime] = table::CsvField::KeepBytes;
+        modes[table::kEndTime] = table::CsvField::KeepBytes;
         reader.keepColumns(modes);
         if (first != std::char_traits<char>::eof() && !reader.hasHeader() && reader.error().empty()) {
             result.error = "not a table: the first row names no title and end columns";

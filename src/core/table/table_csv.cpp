@@ -165,7 +165,7 @@ bool CsvReader::next(std::vector<std::string>& record, const std::vector<CsvFiel
     auto append = [&](const char* from, std::size_t n) {
         if (n == 0) return true;
         bytes += n;
-        if (mode == CsvField::Keep) {
+        if (mode == CsvField::Keep || mode == CsvField::KeepBytes) {
             field->append(from, n);
             if (field->size() > m_limits.maxFieldBytes) {
                 return fail("a field is longer than " + std::to_string(m_limits.maxFieldBytes) + " bytes");
@@ -346,7 +346,15 @@ bool TableCsvReader::next(ItemRecord& row) {
             m_columnModes ? (*m_columnModes)[static_cast<std::size_t>(column)] : CsvField::Keep;
         if (mode == CsvField::Skip) continue;
         // A presence mark is its first byte, not a cell: nothing to convert.
-        row.field(column) = mode == CsvField::Presence ? m_record[i].substr(0, 1) : gbkCell(m_record[i]);
+        if (mode == CsvField::Presence) {
+            row.field(column) = m_record[i].substr(0, 1);
+        } else if (mode == CsvField::KeepBytes) {
+            row.field(column) = m_record[i].empty() || m_record[i].front() != '\''
+                                    ? std::move(m_record[i])
+                                    : restoredCell(m_record[i]);
+        } else {
+            row.field(column) = gbkCell(m_record[i]);
+        }
     }
     return true;
 }

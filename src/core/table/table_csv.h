@@ -40,10 +40,12 @@ struct CsvLimits {
     std::uint64_t maxInputBytes = std::uint64_t{16} << 30;
 };
 
-// How a read keeps one field: whole; only whether it is empty (at most its
-// first byte is kept); or not at all (it reads as empty). The bound on a
-// field's bytes applies to kept fields only: the others cost no memory.
-enum class CsvField : unsigned char { Keep, Presence, Skip };
+// How a read keeps one field: whole; whole but as the bytes stand (a table
+// reader does not convert it to GBK: for readers that take either encoding,
+// such as the statistics' date-time reading); only whether it is empty (at
+// most its first byte is kept); or not at all (it reads as empty). The bound on
+// a field's bytes applies to kept fields only: the others cost no memory.
+enum class CsvField : unsigned char { Keep, KeepBytes, Presence, Skip };
 
 // RFC 4180 records of a stream (quoted fields may hold commas, quotes and line
 // breaks; CR LF, LF and CR all end a record; blank lines are skipped). A leading

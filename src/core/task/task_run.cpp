@@ -22,6 +22,9 @@
 namespace shelfwatch::task {
 namespace {
 
+// ".part-xxxxxx" of the export's temporary file must fit after the name too.
+constexpr std::size_t kMaxReportNameBytes = text::kMaxFileNameBytes - 16;
+
 // The main window port the queries of one section see: everything goes to the
 // real panel, but messages also land in run.log, and without a window to wait
 // on they go to standard error instead of a dialog nobody can click.
@@ -304,9 +307,10 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
     auto writeReport = [&](TaskOutcome& outcome, const std::string& title) {
         outcome.rows = table.rowCount();
         std::filesystem::create_directories(result.folder, error);
-        // A name longer than the file system takes is shortened, keeping ".txt".
-        const std::string name =
-            text::fitFileName(text::gbkToUtf8(title + " " + cleanSubject(outcome.subject) + ".txt"), true);
+        // A name longer than the file system takes is shortened, keeping ".txt"
+        // and room for the suffix of the temporary file the export writes first.
+        const std::string name = text::fitFileName(
+            text::gbkToUtf8(title + " " + cleanSubject(outcome.subject) + ".txt"), true, kMaxReportNameBytes);
         const std::filesystem::path path =
             result.folder / std::filesystem::path(std::u8string(name.begin(), name.end()));
         const report::ExportResult exported =
