@@ -225,7 +225,8 @@ TEST_F(WalkFaultsTest, TheBreakerStopsAWalkTheMarketplaceRefuses) {
             EXPECT_EQ(message, search::breakerText(*trip));
             EXPECT_NE(message.find(lastUrl), std::string::npos);
             // The user reads the cause in Chinese, host first.
-            EXPECT_NE(message.find(gbk("原因：") + market.itemHost + " " + gbk(c.cause)), std::string::npos)
+            EXPECT_NE(message.find(gbk("原因：") + net::splitUrl(lastUrl).host + " " + gbk(c.cause)),
+                      std::string::npos)
                 << text::gbkToUtf8(message);
             EXPECT_NE(message.find(gbk("连续") + std::to_string(c.threshold)), std::string::npos);
             EXPECT_EQ(panel.status(), search::stoppedText());
@@ -273,7 +274,8 @@ TEST_F(WalkFaultsTest, AWalkThatReadsNoListPageSaysWhy) {
         ASSERT_EQ(panel.messages().size(), messagesBefore + 1);
         const std::string message = panel.messages().back();
         EXPECT_EQ(message, search::noListPageText(state));
-        EXPECT_NE(message.find(gbk("原因：") + c.host + gbk(" 返回 HTTP ") + std::to_string(c.status)),
+        const std::string host = net::splitUrl("http://" + c.host + "/").host;
+        EXPECT_NE(message.find(gbk("原因：") + host + gbk(" 返回 HTTP ") + std::to_string(c.status)),
                   std::string::npos)
             << text::gbkToUtf8(message);
         EXPECT_EQ(panel.status(), search::listsFailedText());

@@ -131,6 +131,7 @@ class PreviewTest : public QObject {
         harness.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&harness.window));
         QTableView* view = harness.window.tableView();
+        QTRY_COMPARE(view->model()->rowCount(), 2);
         QWidget* viewport = view->viewport();
         const QPoint below(10, viewport->height() - 5);
         QVERIFY(!view->indexAt(below).isValid());

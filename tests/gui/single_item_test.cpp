@@ -167,8 +167,8 @@ class SingleItemTest : public QObject {
     // what failed (the host and the cause, in Chinese) instead of a report of
     // empty values and 1970 dates.
     void aFailedFetchSaysWhatFailed() {
-        const std::string host = m_market->server.host();
-        const std::string item = sim::itemUrl(host, sim::fixture::kWorkedExample);
+        const std::string item = sim::itemUrl(m_market->server.host(), sim::fixture::kWorkedExample);
+        const std::string host = net::splitUrl(item).host;  // named without its port
         struct Case {
             const char* name;
             std::string address;

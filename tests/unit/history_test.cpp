@@ -93,8 +93,8 @@ TEST_F(HistoryTest, TwoRunsOfOneQueryGiveNewGoneRelistedAndChanged) {
     EXPECT_EQ(diff.changed[0].from, "40.00");
     EXPECT_EQ(diff.changed[0].to, "35.00");
     EXPECT_EQ(diffJson(diff),
-              R"({"changed":[{"field":"price","from":"40.00","id":"4","to":"35.00"}],"from":1,"gone":["2"],)"
-              R"("new":["5"],"relisted":["3"],"to":2})");
+              R"({"changed":[{"field":"price","from":"40.00","id":"4","to":"35.00"}],"comparedPages":1,)"
+              R"("from":1,"fromPages":1,"gone":["2"],"new":["5"],"relisted":["3"],"to":2,"toPages":1})");
     EXPECT_EQ(diffSummary(diff), "1 new, 1 gone, 1 relisted, 1 changed");
 }
 

@@ -67,8 +67,9 @@ void runListPageQuery(search::WalkContext& context, const std::string& address) 
         endWalk(context);
         return;
     }
-    // Every walk ends with its end text; what was lost goes beside the count.
-    panel.setStatus(doneText());
+    // Every walk ends with its end text (a query of no page did nothing, and
+    // leaves the status as it was); what was lost goes beside the count.
+    if (pages >= 1) panel.setStatus(doneText());
     if (const std::string lost = lossText(state); !lost.empty())
         panel.setProgress(progressText(n, n) + "  " + lost);
     endWalk(context);

@@ -358,11 +358,12 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
             changes.line("");
             changes.line(std::to_string(i + 1) + " [" + logText(section) + "] " + logText(outcome.option) +
                          " \"" + logText(outcome.subject) + "\"");
-            // The only message a keyword search raises is its refusal to walk.
-            if (outcome.option == kKeywordOption && !messages.empty()) {
-                changes.line("not compared: the search did not run (see run.log)");
-            } else if (search::noListPageFetched(context.fetchState)) {
+            // A walk that read no list page says so in a message; otherwise the
+            // only message a keyword search raises is its refusal to walk.
+            if (search::noListPageFetched(context.fetchState)) {
                 changes.line("not compared: no list page could be fetched");
+            } else if (outcome.option == kKeywordOption && !messages.empty()) {
+                changes.line("not compared: the search did not run (see run.log)");
             } else {
                 changes.line(recordSection(context, options, walked, outcome, log, i + 1));
             }
