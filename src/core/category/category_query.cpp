@@ -70,6 +70,7 @@ std::optional<std::string> runCategoryListing(search::WalkContext& context, std:
             stopped = true;
             break;
         }
+        if (context.fetchState.interrupted == 1) break;
         const std::string answer = context.fetcher.fetchPage(
             categoryPageAddress(context.market.listHost, id, keywordPart, spm, pageSize, (p - 1) * pageSize),
             "");

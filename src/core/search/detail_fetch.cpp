@@ -141,6 +141,8 @@ PassEnd visitRows(search::WalkContext& context, std::uint64_t generation, const 
         if (!table.cell(r, doneColumn).empty()) continue;
         if (pass.stoppable && context.fetchState.stopRequested == 1) return PassEnd::Stopped;
         if (stopAsked(context)) return PassEnd::Stopped;
+        // Ctrl-C and SIGTERM end every pass, also those without a stop button.
+        if (context.fetchState.interrupted == 1) return PassEnd::Stopped;
         // The address as analysed: analyzeRow cuts it at a double quote.
         std::string url = table.cell(r, table::kUrl);
         const item::ItemDetails details = analyzeRow(context, r);

@@ -107,6 +107,7 @@ void runStoreQuery(search::WalkContext& context, const std::string& nickText) {
             releaseControls(context, kDetailWalkControls);
             return;
         }
+        if (context.fetchState.interrupted == 1) break;
         const std::string address =
             storePageAddress(context.market.listHost, nick, spm, (p - 1) * kStorePageSize);
         const std::string answer = context.fetcher.fetchPage(address, "");
