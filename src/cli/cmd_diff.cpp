@@ -45,7 +45,8 @@ int runDiff(CliContext& context, const CLI::App& command, const DiffOptions& opt
     }
     const std::vector<history::RunRow> earlier = store.rows(choice.from.id, true);
     const std::vector<history::RunRow> later = store.rows(choice.to.id, true);
-    history::RunDiff diff = history::compareRows(earlier, later);
+    // Runs that walked different page counts compare over the pages both walked.
+    history::RunDiff diff = history::compareCovered(earlier, choice.from.pages, later, choice.to.pages);
     diff.from = choice.from;
     diff.to = choice.to;
     if (options.json) {

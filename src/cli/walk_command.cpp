@@ -28,6 +28,7 @@ void recordWalk(CliContext& context, std::string_view kind, std::string subject,
     if (search::noListPageFetched(context.app.fetchState)) return;
     const bool broken = context.app.fetchState.breakerTrip().has_value();
     history::WalkRecord walk{kind, std::move(subject), pages, broken && !interrupted, interrupted};
+    walk.pageEnds = context.app.fetchState.pageEnds();
     std::string error;
     const auto run = history::recordWalk(context.app.dataDir, context.app.clock, context.app.table, walk,
                                          error, !context.noHistory);

@@ -5,6 +5,7 @@
 #include "gui/placed_widgets.h"
 #include "gui/qt_text.h"
 #include "search/search_query.h"
+#include "search/walk_controls.h"
 #include "text/gbk_text.h"
 
 #include <QComboBox>
@@ -239,16 +240,25 @@ void CategoryWindow::runQuery() {
                                                       idAt(m_secondCombo, secondIndex));
     const int pages = text::toInt(m_walk.panel.pageCountText());
 
+    // The query holds the main window's walk controls from here until its fill
+    // has ended: the button that opened this window is the stop button meanwhile.
+    search::WalkContext walk = m_walk;
+    walk.session = 0;
+    const panel::Control button = m_mode == Mode::KeywordQuery ? panel::Control::CategoryKeywordButton
+                                                               : panel::Control::CategoryQueryButton;
+    if (!search::beginWalk(walk, button)) return;
     category::ListingHooks hooks;
     hooks.setCountText = [this](const std::string& gbk) { setCountText(gbk); };
     hooks.setWindowEnabled = [this](bool enabled) { setEnabled(enabled); };
     const std::optional<std::string> spm =
-        category::runCategoryListing(m_walk, id, part, category::kCategoryPageSize, hooks);
+        category::runCategoryListing(walk, id, part, category::kCategoryPageSize, hooks);
     m_started = StartedQuery{id, keyword, pages, spm.has_value()};
     // A newer walk that took the table over meanwhile owns its rows.
     if (spm) {
         m_spm = *spm;
-        category::startRemainingDetails(m_walk);
+        category::startRemainingDetails(walk);
+    } else {
+        search::endWalk(walk);
     }
     setEnabled(true);
     accept();

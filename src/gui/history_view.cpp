@@ -78,13 +78,14 @@ void HistoryRecorder::recordFinished(std::string_view kind, std::string subject,
 }
 
 void HistoryRecorder::record(bool stopped) {
-    TableQuery query{m_kind, history::querySubject(m_subject), std::nullopt};
+    TableQuery query{m_kind, history::querySubject(m_subject), std::nullopt, m_pages,
+                     m_walk.fetchState.pageEnds()};
     std::string error;
     // Every walk counts its list pages (from zero); one that fetched none of
     // them saw nothing to keep.
     if (!search::noListPageFetched(m_walk.fetchState))
         query.run = history::recordWalk(m_walk.dataDir, m_walk.clock, m_walk.table,
-                                        {m_kind, m_subject, m_pages, stopped, false}, error);
+                                        {m_kind, m_subject, m_pages, stopped, false, query.pageEnds}, error);
     // A failed write loses only the record; the walk's table stays as it is.
     if (!query.run && !error.empty()) qWarning("history not recorded: %s", error.c_str());
     m_query = std::move(query);
@@ -230,20 +231,25 @@ void HistoryView::refresh() {
         m_summary->setText(QStringLiteral("没有历史记录（configs.ini [history] keep=0 时不记录）。"));
         return;
     }
-    std::optional<history::RunInfo> previous;
+    // The previous run that walked as many pages, when there is one.
+    history::RunInfo current;
     if (query->run) {
-        previous = store.previousComplete(*query->run);
+        current = *query->run;
     } else {
-        previous = store.newestComplete(query->kind, query->subject);
+        current.kind = query->kind;
+        current.subject = query->subject;
+        current.pages = query->pages;
     }
+    const std::optional<history::RunInfo> previous = store.previousComparable(current);
     if (!previous) {
         m_summary->setText(QStringLiteral("“%1”还没有更早的完整查询记录。").arg(fromGbk(query->subject)));
         return;
     }
     const std::vector<history::RunRow> earlier = store.rows(previous->id, true);
-    const std::vector<history::RunRow> later = history::tableRows(m_walk.table);
-    history::RunDiff diff = history::compareRows(earlier, later);
+    const std::vector<history::RunRow> later = history::tableRows(m_walk.table, query->pageEnds);
+    history::RunDiff diff = history::compareCovered(earlier, previous->pages, later, current.pages);
     diff.from = *previous;
+    diff.to = current;
     showDiff(diff, earlier, later);
 }
 
@@ -273,14 +279,23 @@ void HistoryView::showDiff(const history::RunDiff& diff, const std::vector<histo
             fromGbk(change.from), fromGbk(change.to));
     }
     m_changes->addTopLevelItems(items);
-    m_summary->setText(
+    QString summary =
         QStringLiteral("与 %1 的查询（第 %2 次记录）相比：新上架 %3，已下架 %4，重新上架 %5，变化 %6 项。")
             .arg(QString::fromStdString(history::runTimeText(diff.from.time)))
             .arg(diff.from.id)
             .arg(diff.added.size())
             .arg(diff.gone.size())
             .arg(diff.relisted.size())
-            .arg(diff.changed.size()));
+            .arg(diff.changed.size());
+    if (diff.pagesDiffer) {
+        summary += QStringLiteral("\n两次查询的页数不同（上次 %1 页，本次 %2 页），只对比前 %3 页的商品。")
+                       .arg(diff.from.pages)
+                       .arg(diff.to.pages)
+                       .arg(diff.comparedPages);
+        if (diff.pagesUnknown)
+            summary += QStringLiteral("页数多的那次记录没有分页信息，不计新上架和已下架。");
+    }
+    m_summary->setText(summary);
 }
 
 }  // namespace shelfwatch::gui

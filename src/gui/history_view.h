@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -47,6 +48,8 @@ class HistoryRecorder final : public QObject {
         std::string kind;
         std::string subject;
         std::optional<history::RunInfo> run;
+        int pages = 0;
+        std::vector<int> pageEnds{};  // the table's row count after each list page
     };
     std::optional<TableQuery> currentQuery() const;
 

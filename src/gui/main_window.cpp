@@ -149,6 +149,23 @@ class CompactLinesLabel final : public QLabel {
     }
 };
 
+// Calls `onDoubleClick` for every double-click on the table's viewport, on a
+// row or on the empty area below the rows alike (the view's own signal knows
+// only the former); the event goes on to the view as usual.
+class DoubleClickWatcher final : public QObject {
+  public:
+    DoubleClickWatcher(QObject* parent, std::function<void()> onDoubleClick)
+        : QObject(parent), m_onDoubleClick(std::move(onDoubleClick)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonDblClick) m_onDoubleClick();
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    std::function<void()> m_onDoubleClick;
+};
+
 // Label text baselines sit this far below the designed label tops, as in the
 // original dialog units, so labels line up with the edit boxes beside them.
 constexpr int kLabelNudge = 2;
@@ -372,10 +389,10 @@ void MainWindow::attach(GuiContext* context) {
     connect(actions.at(0), &QAction::triggered, this, run(&handlers::onOpenRowUrl));
     connect(actions.at(2), &QAction::triggered, this, run(&handlers::onCopyRow));
     connect(actions.at(4), &QAction::triggered, this, run(&handlers::onCollectItem));
-    connect(m_tableView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (m_context && index.isValid())
-            handlers::onTableDoubleClicked(*m_context, m_sortModel->tableRow(index.row()));
-    });
+    // The preview is of the selected row, wherever in the table the double-click lands.
+    m_tableView->viewport()->installEventFilter(new DoubleClickWatcher(m_tableView, [this] {
+        if (m_context) handlers::onTableDoubleClicked(*m_context, m_table.selectedRow());
+    }));
 }
 
 void MainWindow::setStatusText(const std::string& gbk) {

@@ -146,6 +146,42 @@ class HistoryViewTest : public QObject {
         QVERIFY(view.summaryText().contains(QStringLiteral("之前没有完整的查询记录")));
     }
 
+    // A run of fewer pages than the previous one: the items of the previous
+    // run's further pages are not "gone"; the summary says the page counts
+    // differ, and a previous run of the same count is preferred.
+    void comparesOnlyThePagesBothRunsWalked() {
+        testing::GuiHarness h;
+        h.context.walk.dataDir = m_dir;
+        auto& recorder = gui::HistoryRecorder::of(h.window, h.context.walk);
+        const std::string address = "https://s.taobao.com/list?q=b";
+        auto walked = [&](const std::vector<std::string>& ids, const std::vector<int>& pageEnds, int pages) {
+            h.table.clear();
+            h.fetchState.clearLosses();
+            for (const std::string& id : ids) h.table.appendRecord(listing(id, "2014年7月1日", "10"));
+            for (int end : pageEnds) h.fetchState.notePageRows(end);
+            recorder.recordFinished(history::kKindListPage, address, pages, h.fetchState.stopClicks);
+        };
+        walked({"1", "2", "3", "4"}, {2, 4}, 2);
+        walked({"1", "5"}, {2}, 1);  // 2 left page 1 for 5; 3 and 4 were on page 2
+
+        gui::HistoryView view(h.context.walk, &recorder);
+        QStringList seen;
+        for (int i = 0; i < view.changes()->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = view.changes()->topLevelItem(i);
+            seen << row->text(0) + " " + row->text(1);
+        }
+        QCOMPARE(seen, (QStringList{QStringLiteral("新上架 5"), QStringLiteral("已下架 2")}));
+        QVERIFY2(
+            view.summaryText().contains(QStringLiteral("页数不同（上次 2 页，本次 1 页），只对比前 1 页")),
+            qPrintable(view.summaryText()));
+
+        // Another one-page run is compared with the one-page run, not the two-page one.
+        walked({"1", "5"}, {2}, 1);
+        view.refresh();
+        QCOMPARE(view.changes()->topLevelItemCount(), 0);
+        QVERIFY(!view.summaryText().contains(QStringLiteral("页数不同")));
+    }
+
     void recordsAThreadedWalkOnceItsThreadsEnd() {
         testing::GuiHarness h;
         h.context.walk.dataDir = m_dir;

@@ -93,8 +93,8 @@ TEST_F(HistoryTest, TwoRunsOfOneQueryGiveNewGoneRelistedAndChanged) {
     EXPECT_EQ(diff.changed[0].from, "40.00");
     EXPECT_EQ(diff.changed[0].to, "35.00");
     EXPECT_EQ(diffJson(diff),
-              R"({"changed":[{"field":"price","from":"40.00","id":"4","to":"35.00"}],"from":1,"gone":["2"],)"
-              R"("new":["5"],"relisted":["3"],"to":2})");
+              R"({"changed":[{"field":"price","from":"40.00","id":"4","to":"35.00"}],"comparedPages":1,)"
+              R"("from":1,"fromPages":1,"gone":["2"],"new":["5"],"relisted":["3"],"to":2,"toPages":1})");
     EXPECT_EQ(diffSummary(diff), "1 new, 1 gone, 1 relisted, 1 changed");
 }
 
@@ -177,6 +177,99 @@ TEST_F(HistoryTest, AnInterruptedRunIsRecordedAsSuchAndComparedOnlyWhenAsked) {
     const DiffChoice asked = chooseRuns(store, std::nullopt, interrupted->id);
     ASSERT_TRUE(asked.ok) << asked.error;
     EXPECT_EQ(compareRuns(store, asked.from, asked.to).gone, std::vector<std::string>{"2"});
+}
+
+// Runs that walked different page counts: only the pages both walked are
+// compared, the previous run with the same count is preferred, and the note
+// says so. Rows keep their page through the store; rows of a history written
+// before pages were kept have none.
+TEST_F(HistoryTest, RunsOfDifferentPageCountsCompareThePagesBothWalked) {
+    HistoryStore store(historyFile(dir));
+    std::string error;
+    ASSERT_TRUE(store.open(error)) << error;
+    const std::string kDress = "连衣裙";
+    auto runWith = [&](int pages, int day) {
+        RunInfo run = runOf("keyword", kDress, item::addDays(monday, day));
+        run.pages = pages;
+        return run;
+    };
+    // Three pages of two items, then one page of the same first two items and
+    // one new one: items 3 to 6 were only beyond the smaller run's page.
+    const std::vector<table::ItemRecord> three = {
+        item("1", "2014年7月1日", "10"), item("2", "2014年7月2日", "20"), item("3", "2014年7月3日", "30"),
+        item("4", "2014年7月4日", "40"), item("5", "2014年7月5日", "50"), item("6", "2014年7月6日", "60")};
+    const std::vector<table::ItemRecord> one = {item("1", "2014年7月1日", "11"),
+                                                item("7", "2014年7月7日", "70")};
+    const std::int64_t threePages = store.record(runWith(3, 0), three, error, {2, 4, 6});
+    const std::int64_t onePage = store.record(runWith(1, 1), one, error, {2});
+    ASSERT_GT(threePages, 0) << error;
+    ASSERT_GT(onePage, 0) << error;
+
+    const std::vector<RunRow> stored = store.rows(threePages, true);
+    ASSERT_EQ(stored.size(), 6u);
+    EXPECT_EQ(stored[0].page, 1);
+    EXPECT_EQ(stored[3].page, 2);
+    EXPECT_EQ(stored[5].page, 3);
+    EXPECT_EQ(pagesOfRows({2, 2, 3}, 4), (std::vector<int>{1, 1, 3, 0}));
+
+    struct Case {
+        const char* name;
+        std::vector<table::ItemRecord> earlier, later;
+        int earlierPages, laterPages;
+        std::vector<int> earlierEnds, laterEnds;
+        std::vector<std::string> added, gone;
+        bool differ, unknown;
+    };
+    const std::vector<Case> cases = {
+        {"more pages before", three, one, 3, 1, {2, 4, 6}, {2}, {"7"}, {"2"}, true, false},
+        {"more pages now", one, three, 1, 3, {2}, {2, 4, 6}, {"2"}, {"7"}, true, false},
+        {"same pages", three, three, 3, 3, {2, 4, 6}, {2, 4, 6}, {}, {}, false, false},
+        // Without the larger run's pages nothing can count as gone.
+        {"pages not known", three, one, 3, 1, {}, {2}, {"7"}, {}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RunRow> earlier, later;
+        const std::vector<int> earlierPages = pagesOfRows(c.earlierEnds, c.earlier.size());
+        const std::vector<int> laterPages = pagesOfRows(c.laterEnds, c.later.size());
+        for (std::size_t i = 0; i < c.earlier.size(); ++i)
+            earlier.push_back({itemKey(c.earlier[i].url), c.earlier[i], earlierPages[i]});
+        for (std::size_t i = 0; i < c.later.size(); ++i)
+            later.push_back({itemKey(c.later[i].url), c.later[i], laterPages[i]});
+        const RunDiff diff = compareCovered(earlier, c.earlierPages, later, c.laterPages);
+        EXPECT_EQ(diff.added, c.added);
+        EXPECT_EQ(diff.gone, c.gone);
+        EXPECT_EQ(diff.pagesDiffer, c.differ);
+        EXPECT_EQ(diff.pagesUnknown, c.unknown);
+        if (c.differ) {
+            EXPECT_EQ(diff.comparedPages, 1);
+        }
+    }
+
+    // A later one-page run is compared with the one-page run, not the newer
+    // three-page one; with no run of its count, with the newest of any.
+    const std::int64_t threeAgain = store.record(runWith(3, 2), three, error, {2, 4, 6});
+    ASSERT_GT(threeAgain, 0) << error;
+    RunInfo next = runWith(1, 3);
+    next.id = threeAgain + 1;
+    ASSERT_TRUE(store.previousComparable(next));
+    EXPECT_EQ(store.previousComparable(next)->id, onePage);
+    next.pages = 5;
+    EXPECT_EQ(store.previousComparable(next)->id, threeAgain);
+    next.id = 0;  // not recorded: the newest of the query
+    next.pages = 3;
+    EXPECT_EQ(store.previousComparable(next)->id, threeAgain);
+
+    // diff [A [B]] chooses and compares the same way, and says why items are missing.
+    const DiffChoice choice = chooseRuns(store, std::nullopt, onePage);
+    ASSERT_TRUE(choice.ok) << choice.error;
+    EXPECT_EQ(choice.from.id, threePages);
+    const RunDiff stored3to1 = compareRuns(store, choice.from, choice.to);
+    EXPECT_EQ(stored3to1.gone, std::vector<std::string>{"2"});
+    EXPECT_EQ(stored3to1.added, std::vector<std::string>{"7"});
+    const std::string text = diffText(stored3to1, store.rows(threePages, true), store.rows(onePage, true));
+    EXPECT_NE(text.find("different page counts (3 and 1)"), std::string::npos) << text;
+    EXPECT_NE(diffJson(stored3to1).find("\"comparedPages\":1"), std::string::npos);
 }
 
 TEST_F(HistoryTest, OutcomesAndTheKeepSetting) {

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace shelfwatch::history {
@@ -31,7 +32,7 @@ constexpr const char* kSchema =
     " pos INTEGER NOT NULL,"
     " item BLOB NOT NULL,"
     " title BLOB, url BLOB, seller BLOB, stime BLOB, etime BLOB, minutes BLOB,"
-    " sales BLOB, stock BLOB, mall BLOB, price BLOB, location BLOB,"
+    " sales BLOB, stock BLOB, mall BLOB, price BLOB, location BLOB, page INTEGER,"
     " PRIMARY KEY (run, pos)) WITHOUT ROWID;";
 
 constexpr const char* kRunColumns = "id, days, kind, subject, pages, row_count, outcome";
@@ -99,6 +100,18 @@ bool exec(sqlite3* db, const char* sql, std::string& error) {
     error = message != nullptr ? message : sqlite3_errmsg(db);
     sqlite3_free(message);
     return false;
+}
+
+// A history written before rows kept their list page gets the column; its
+// rows have none (NULL, read as 0: not known).
+bool addPageColumn(sqlite3* db, std::string& error) {
+    Statement columns(db, "SELECT 1 FROM pragma_table_info('items') WHERE name = 'page'");
+    if (!columns) {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    if (sqlite3_step(columns.stmt) == SQLITE_ROW) return true;
+    return exec(db, "ALTER TABLE items ADD COLUMN page INTEGER", error);
 }
 
 // Rolls back unless committed, so every early return leaves the file as it was.
@@ -219,7 +232,7 @@ bool HistoryStore::openWith(int flags, std::string& error) {
     bool ok = exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", why);
     if (ok) {
         Transaction schema(m_db);
-        ok = schema.begin(why) && exec(m_db, kSchema, why) && schema.commit(why);
+        ok = schema.begin(why) && exec(m_db, kSchema, why) && addPageColumn(m_db, why) && schema.commit(why);
     }
     if (!ok) {
         error = name + ": " + why;
@@ -229,8 +242,18 @@ bool HistoryStore::openWith(int flags, std::string& error) {
     return ok;
 }
 
+std::vector<int> pagesOfRows(const std::vector<int>& pageEnds, std::size_t rowCount) {
+    std::vector<int> pages(rowCount, 0);
+    std::size_t row = 0;
+    for (std::size_t p = 0; p < pageEnds.size(); ++p) {
+        const std::size_t end = static_cast<std::size_t>(std::max(0, pageEnds[p]));
+        for (; row < end && row < rowCount; ++row) pages[row] = static_cast<int>(p + 1);
+    }
+    return pages;
+}
+
 std::int64_t HistoryStore::record(const RunInfo& run, const std::vector<table::ItemRecord>& rows,
-                                  std::string& error) {
+                                  std::string& error, const std::vector<int>& pageEnds) {
     if (m_db == nullptr && !open(error)) return 0;
     Transaction transaction(m_db);
     if (!transaction.begin(error)) return 0;
@@ -240,7 +263,7 @@ std::int64_t HistoryStore::record(const RunInfo& run, const std::vector<table::I
     Statement insertItem(
         m_db,
         "INSERT INTO items (run, pos, item, title, url, seller, stime, etime, minutes, sales,"
-        " stock, mall, price, location) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        " stock, mall, price, location, page) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!insertRun || !insertItem) {
         error = sqlite3_errmsg(m_db);
         return 0;
@@ -257,8 +280,10 @@ std::int64_t HistoryStore::record(const RunInfo& run, const std::vector<table::I
         return 0;
     }
     const std::int64_t id = sqlite3_last_insert_rowid(m_db);
+    const std::vector<int> pages = pagesOfRows(pageEnds, rows.size());
     std::int64_t pos = 0;
     for (const table::ItemRecord& row : rows) {
+        const int page = pages[static_cast<std::size_t>(pos)];
         sqlite3_reset(insertItem.stmt);
         sqlite3_bind_int64(insertItem.stmt, 1, id);
         sqlite3_bind_int64(insertItem.stmt, 2, pos++);
@@ -268,6 +293,11 @@ std::int64_t HistoryStore::record(const RunInfo& run, const std::vector<table::I
              {&row.title, &row.url, &row.seller, &row.startTime, &row.endTime, &row.minutesLeft, &row.sales,
               &row.stock, &row.isMall, &row.price, &row.location}) {
             insertItem.bindText(index++, *field);
+        }
+        if (page > 0) {
+            sqlite3_bind_int(insertItem.stmt, index, page);
+        } else {
+            sqlite3_bind_null(insertItem.stmt, index);
         }
         if (sqlite3_step(insertItem.stmt) != SQLITE_DONE) {
             error = sqlite3_errmsg(m_db);
@@ -316,15 +346,26 @@ std::optional<RunInfo> HistoryStore::previousComplete(const RunInfo& run) {
         {run.kind, run.subject}, {run.id});
 }
 
+std::optional<RunInfo> HistoryStore::previousComparable(const RunInfo& run) {
+    const std::int64_t before = run.id > 0 ? run.id : std::numeric_limits<std::int64_t>::max();
+    const char* kSamePages =
+        "WHERE kind = ? AND subject = ? AND outcome IN (0, 3) AND id < ? AND pages = ? ORDER BY id DESC "
+        "LIMIT 1";
+    const char* kAnyPages =
+        "WHERE kind = ? AND subject = ? AND outcome IN (0, 3) AND id < ? ORDER BY id DESC LIMIT 1";
+    if (auto same = queryOne(kSamePages, {run.kind, run.subject}, {before, run.pages})) return same;
+    return queryOne(kAnyPages, {run.kind, run.subject}, {before});
+}
+
 std::vector<RunRow> HistoryStore::rows(std::int64_t runId, bool comparedOnly) {
     std::vector<RunRow> result;
     if (m_db == nullptr) return result;
     Statement s(m_db,
                 comparedOnly
-                    ? "SELECT item, title, seller, stime, sales, stock, price FROM items WHERE run = ?"
+                    ? "SELECT item, title, seller, stime, sales, stock, price, page FROM items WHERE run = ?"
                       " ORDER BY pos"
                     : "SELECT item, title, url, seller, stime, etime, minutes, sales, stock, mall, price,"
-                      " location FROM items WHERE run = ? ORDER BY pos");
+                      " location, page FROM items WHERE run = ? ORDER BY pos");
     if (!s) return result;
     sqlite3_bind_int64(s.stmt, 1, runId);
     Statement count(m_db, "SELECT row_count FROM runs WHERE id = ?");
@@ -350,6 +391,7 @@ std::vector<RunRow> HistoryStore::rows(std::int64_t runId, bool comparedOnly) {
                 *field = s.text(column++);
             }
         }
+        row.page = sqlite3_column_int(s.stmt, column);  // NULL reads as 0
         result.push_back(std::move(row));
     }
     return result;
@@ -389,7 +431,7 @@ std::optional<RunInfo> recordWalk(const std::filesystem::path& dataDir, const it
     run.rows = static_cast<std::int64_t>(rows.size());
     run.outcome = outcomeOf(rows, walk.stopped, walk.interrupted);
     HistoryStore store(historyFile(dataDir));
-    run.id = store.record(run, rows, error);
+    run.id = store.record(run, rows, error, walk.pageEnds);
     if (run.id == 0) return std::nullopt;
     return run;
 }

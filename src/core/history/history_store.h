@@ -77,7 +77,13 @@ struct RunInfo {
 struct RunRow {
     std::string key;  // itemKey of the address
     table::ItemRecord record;
+    int page = 0;  // the list page (from 1) that listed the item; 0 when not known
 };
+
+// The page of each of `rowCount` rows from the row counts after each list page
+// (`pageEnds`, as the walk noted them): 1 for the rows before the first end,
+// and so on; 0 for rows past the last end, and for all rows when none is known.
+std::vector<int> pagesOfRows(const std::vector<int>& pageEnds, std::size_t rowCount);
 
 // history.sqlite in the data directory.
 std::filesystem::path historyFile(const std::filesystem::path& dataDir);
@@ -98,19 +104,25 @@ class HistoryStore {
     bool openExisting(std::string& error);
 
     // Writes the run and its rows in one transaction; the new run's id, or 0
-    // with `error` (nothing of the run is kept then).
-    std::int64_t record(const RunInfo& run, const std::vector<table::ItemRecord>& rows, std::string& error);
+    // with `error` (nothing of the run is kept then). `pageEnds`: the row counts
+    // after each list page, so each row keeps its page (none known when empty).
+    std::int64_t record(const RunInfo& run, const std::vector<table::ItemRecord>& rows, std::string& error,
+                        const std::vector<int>& pageEnds = {});
 
     std::vector<RunInfo> runs();  // newest first
     std::optional<RunInfo> run(std::int64_t id);
-    // The run's rows in table order; `comparedOnly` reads just the key and the
-    // cells a comparison looks at (title, seller, start, sales, stock, price).
+    // The run's rows in table order; `comparedOnly` reads just the key, the page
+    // and the cells a comparison looks at (title, seller, start, sales, stock, price).
     std::vector<RunRow> rows(std::int64_t runId, bool comparedOnly = false);
     // The newest complete run; of one kind and subject when given.
     std::optional<RunInfo> newestComplete();
     std::optional<RunInfo> newestComplete(std::string_view kind, std::string_view subject);
     // The complete run of the same kind and subject just before `run`.
     std::optional<RunInfo> previousComplete(const RunInfo& run);
+    // The run to compare `run` with: the previous complete run of its query that
+    // walked as many pages, else the previous complete run of its query. With
+    // id 0 (`run` not recorded) the newest such run.
+    std::optional<RunInfo> previousComparable(const RunInfo& run);
 
     // Removes the runs that ended before `before`, rows and all; how many, or -1.
     int prune(item::DateTime before, std::string& error);
@@ -131,6 +143,7 @@ struct WalkRecord {
     int pages = 0;
     bool stopped = false;
     bool interrupted = false;
+    std::vector<int> pageEnds{};  // the table's row count after each list page
 };
 
 // Records the table's rows as the run of `walk` when the history is kept

@@ -83,6 +83,11 @@ PassEnd visitRows(search::WalkContext& context, std::uint64_t generation, const 
 // one in this thread and waits for the rest when `inThisThread`).
 void startDetailWorkers(search::WalkContext& context, std::uint64_t generation, bool inThisThread);
 
+// Ends a walk that could read none of its list pages (when it could not): the
+// status says so and a message box names the host and the cause. False when
+// some list page came, or none was asked for.
+bool reportNoListPage(search::WalkContext& context);
+
 // Ends a walk the breaker stopped (when it did): the search button's caption
 // back, and the first caller shows the breaker's message. False when the
 // breaker did not trip.
@@ -96,7 +101,8 @@ int breakerFailuresSetting(const std::filesystem::path& dataDir);
 int detailWorkersSetting(const std::filesystem::path& dataDir);
 int clampDetailWorkers(int workers);
 
-// Re-enables the keyword box, page-count box, "导 出" and "查询店铺".
+// Re-enables the keyword box, page-count box, "导 出" and "查询店铺" (the classic
+// set; walks under a session give back through releaseControls).
 void enableSearchControls(panel::MainPanel& panel);
 
 }  // namespace shelfwatch::search

@@ -1,5 +1,6 @@
 #include "search/fetch_state.h"
 
+#include "net/failure_text.h"
 #include "text/gbk_text.h"
 
 namespace shelfwatch::search {
@@ -10,6 +11,7 @@ void FetchState::clearLosses() {
     itemsLost = 0;
     std::lock_guard lock(m_lossMutex);
     m_lastLoss = {};
+    m_pageEnds.clear();
     m_failuresInRow = 0;
     m_trip.reset();
     m_tripReported = false;
@@ -21,6 +23,16 @@ void FetchState::noteListPage(const net::FetchFailure& failure) {
     ++listPagesLost;
     std::lock_guard lock(m_lossMutex);
     m_lastLoss = failure;
+}
+
+void FetchState::notePageRows(int rowsAfter) {
+    std::lock_guard lock(m_lossMutex);
+    m_pageEnds.push_back(rowsAfter);
+}
+
+std::vector<int> FetchState::pageEnds() const {
+    std::lock_guard lock(m_lossMutex);
+    return m_pageEnds;
 }
 
 void FetchState::noteLostItem(const net::FetchFailure& failure) {
@@ -89,7 +101,13 @@ std::string breakerText(const BreakerTrip& trip) {
     static const std::string kStopped = text::gbk(
         "个商品的信息未能获取，已停止获取。已列出的行都保留，可稍后用“刷新失败项目”补全。\r\n最后一个：");
     static const std::string kCause = text::gbk("\r\n原因：");
-    return kPrefix + std::to_string(trip.failures) + kStopped + trip.url + kCause + failureText(trip.cause);
+    return kPrefix + std::to_string(trip.failures) + kStopped + trip.url + kCause +
+           net::failureCauseText(trip.cause);
+}
+
+std::string noListPageText(const FetchState& state) {
+    static const std::string kText = text::gbk("未能获取任何列表页，没有可列出的商品。\r\n原因：");
+    return kText + net::failureCauseText(state.lastLoss());
 }
 
 std::string lossText(const FetchState& state) {

@@ -8,12 +8,14 @@
 
 #include "config/interrupt_watch.h"
 #include "net/page_fetcher.h"
+#include "search/walk_sessions.h"
 #include "search/walk_threads.h"
 
 #include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace shelfwatch::search {
 
@@ -38,6 +40,8 @@ struct FetchState {
     // next request, and none that starts later resets the stop flag.
     std::atomic<int> interrupted{0};
     WalkThreads threads;
+    // The walk that holds the main window's walk controls.
+    WalkSessions sessions;
 
     // What the latest walk could not fetch, for the count shown at its end and
     // the command line's exit code: list pages asked for and lost, item pages
@@ -46,8 +50,12 @@ struct FetchState {
     std::atomic<int> listPagesLost{0};
     std::atomic<int> itemsLost{0};
 
-    // Also resets the breaker.
+    // Also resets the breaker and the page ends.
     void clearLosses();
+    // The table's row count once a list page's rows are in, one call per page in
+    // order: which page each row came from, for comparing runs page by page.
+    void notePageRows(int rowsAfter);
+    std::vector<int> pageEnds() const;
     // Counts one list page; `failure` is what its fetch left.
     void noteListPage(const net::FetchFailure& failure);
     void noteLostItem(const net::FetchFailure& failure);
@@ -70,6 +78,7 @@ struct FetchState {
   private:
     mutable std::mutex m_lossMutex;
     net::FetchFailure m_lastLoss;
+    std::vector<int> m_pageEnds;
     int m_failuresInRow = 0;
     std::optional<BreakerTrip> m_trip;
     bool m_tripReported = false;
@@ -101,7 +110,12 @@ std::string lossText(const FetchState& state);
 // "host: cause" of a failure, ASCII.
 std::string failureText(const net::FetchFailure& failure);
 
-// The GBK message a tripped breaker shows: the count, the last address and its cause.
+// The GBK message a tripped breaker shows: the count, the last address and its
+// cause (in Chinese, net::failureCauseText).
 std::string breakerText(const BreakerTrip& trip);
+
+// The GBK message of a walk that could read none of its list pages: the host
+// and cause of the last loss, in Chinese.
+std::string noListPageText(const FetchState& state);
 
 }  // namespace shelfwatch::search

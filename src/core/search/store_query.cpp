@@ -88,10 +88,7 @@ void runStoreQuery(search::WalkContext& context, const std::string& nickText) {
     table.clear();
     context.fetchState.clearLosses();
     const std::uint64_t generation = table.generation();
-    panel.setEnabled(panel::Control::PageCountEdit, false);
-    panel.setEnabled(panel::Control::SearchButton, false);
-    panel.setEnabled(panel::Control::ExportButton, false);
-    panel.setEnabled(panel::Control::StoreButton, false);
+    lockControls(context, kDetailWalkControls);
 
     const std::string spm = fetchSpm(context.fetcher, context.market);
     panel.setStatus(listingStatusText());
@@ -101,17 +98,33 @@ void runStoreQuery(search::WalkContext& context, const std::string& nickText) {
         panel.processEvents();
         // A query started from the events just run has taken the table over,
         // and with it the controls.
-        if (table.generation() != generation) return;
+        if (table.generation() != generation) {
+            endWalk(context);
+            return;
+        }
+        if (stopAsked(context)) {
+            panel.setStatus(stoppedText());
+            releaseControls(context, kDetailWalkControls);
+            return;
+        }
         if (context.fetchState.interrupted == 1) break;
         const std::string address =
             storePageAddress(context.market.listHost, nick, spm, (p - 1) * kStorePageSize);
         const std::string answer = context.fetcher.fetchPage(address, "");
         context.fetchState.noteListPage(net::lastFetchFailure());
         appendItems(table, generation, json, answer);
+        context.fetchState.notePageRows(table.rowCount());
+    }
+    if (reportNoListPage(context)) {
+        releaseControls(context, kDetailWalkControls);
+        return;
     }
 
     panel.processEvents();
-    if (table.generation() != generation) return;
+    if (table.generation() != generation) {
+        endWalk(context);
+        return;
+    }
     fillRemainingDetails(context);
 }
 

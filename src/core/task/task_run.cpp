@@ -47,6 +47,10 @@ class TaskPanel final : public panel::MainPanel {
     void setEnabled(panel::Control control, bool enabled) override { m_inner.setEnabled(control, enabled); }
     std::string searchButtonCaption() const override { return m_inner.searchButtonCaption(); }
     void setSearchButtonCaption(const std::string& text) override { m_inner.setSearchButtonCaption(text); }
+    std::string buttonCaption(panel::Control button) const override { return m_inner.buttonCaption(button); }
+    void setButtonCaption(panel::Control button, const std::string& text) override {
+        m_inner.setButtonCaption(button, text);
+    }
     void setCollectProgressVisible(bool visible) override { m_inner.setCollectProgressVisible(visible); }
     void setCollectProgressLines(const std::string& line1, const std::string& line2) override {
         m_inner.setCollectProgressLines(line1, line2);
@@ -138,8 +142,10 @@ std::string recordSection(search::WalkContext& context, const TaskRunOptions& op
                           const history::WalkRecord& walked, TaskOutcome& outcome, RunLog& log,
                           std::size_t index) {
     std::string error;
+    history::WalkRecord walk = walked;
+    walk.pageEnds = context.fetchState.pageEnds();
     std::optional<history::RunInfo> run = history::recordWalk(context.dataDir, context.clock, context.table,
-                                                              walked, error, options.recordHistory);
+                                                              walk, error, options.recordHistory);
     if (run) {
         outcome.historyRun = run->id;
     } else {
@@ -151,7 +157,8 @@ std::string recordSection(search::WalkContext& context, const TaskRunOptions& op
         run->pages = walked.pages;
         run->outcome = history::outcomeOf(context.table.snapshot(), false, false);
     }
-    std::string text = text::gbkToUtf8(history::changesSincePrevious(context.dataDir, *run, context.table));
+    std::string text = text::gbkToUtf8(
+        history::changesSincePrevious(context.dataDir, *run, context.table, context.fetchState.pageEnds()));
     while (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
 }
@@ -372,6 +379,7 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
                     const std::string answer = context.fetcher.fetchPage(
                         categoryListAddress(context.market.listHost, label.id, spm, p), "");
                     options.queries.appendListItems(local, generation, answer);
+                    context.fetchState.notePageRows(table.rowCount());
                 }
                 panel.processEvents();
                 search::fillRemainingDetails(local);
@@ -390,11 +398,12 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
             changes.line("");
             changes.line(std::to_string(i + 1) + " [" + logText(section) + "] " + logText(outcome.option) +
                          " \"" + logText(outcome.subject) + "\"");
-            // The only message a keyword search raises is its refusal to walk.
-            if (outcome.option == kKeywordOption && !messages.empty()) {
-                changes.line("not compared: the search did not run (see run.log)");
-            } else if (search::noListPageFetched(context.fetchState)) {
+            // A walk that read no list page says so in a message; otherwise the
+            // only message a keyword search raises is its refusal to walk.
+            if (search::noListPageFetched(context.fetchState)) {
                 changes.line("not compared: no list page could be fetched");
+            } else if (outcome.option == kKeywordOption && !messages.empty()) {
+                changes.line("not compared: the search did not run (see run.log)");
             } else {
                 changes.line(recordSection(context, options, walked, outcome, log, i + 1));
             }
