@@ -67,11 +67,12 @@ std::optional<std::string> runCategoryListing(search::WalkContext& context, std:
             ownsTable = false;
             break;
         }
-        const std::string answer = context.fetcher.fetchPage(
-            categoryPageAddress(context.market.listHost, id, keywordPart, spm, pageSize, (p - 1) * pageSize),
-            "");
-        context.fetchState.noteListPage(net::lastFetchFailure());
-        search::appendListServiceItems(table, generation, answer);
+        const std::string address =
+            categoryPageAddress(context.market.listHost, id, keywordPart, spm, pageSize, (p - 1) * pageSize);
+        const std::string answer = context.fetcher.fetchPage(address, "");
+        search::takeListServicePage(context, generation, address, answer, pageSize);
+        // The breaker ends the listing; the detail fill then stops at once and says why.
+        if (context.fetchState.breakerTripped()) break;
     }
 
     for (panel::Control control : kLocked) panel.setEnabled(control, true);

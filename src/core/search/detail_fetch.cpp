@@ -24,16 +24,22 @@ void completeWorker(search::WalkContext& context, bool withStatus) {
     if (context.fetchState.activeWorkers.fetch_sub(1) - 1 > 0) return;
     context.panel.setSearchButtonCaption(searchCaption());
     if (withStatus) {
-        context.panel.setStatus(doneText());
-        // The status stays the plain end text; what was lost goes beside the count.
-        const std::string lost = lossText(context.fetchState);
-        const int total = context.fetchState.rowTotal;
-        if (!lost.empty()) context.panel.setProgress(progressText(total, total) + "  " + lost);
+        // A breaker tripped by the list pages leaves no row to stop at.
+        const bool tripped = context.fetchState.breakerTripped();
+        context.panel.setStatus(tripped ? stoppedText() : doneText());
+        showLosses(context, context.fetchState.rowTotal);
     }
     enableSearchControls(context.panel);
+    if (withStatus) reportBreaker(context);
 }
 
 }  // namespace
+
+void showLosses(search::WalkContext& context, int total) {
+    // The status stays the plain end text; what was lost goes beside the count.
+    const std::string lost = lossText(context.fetchState);
+    if (!lost.empty()) context.panel.setProgress(progressText(total, total) + "  " + lost);
+}
 
 void enableSearchControls(panel::MainPanel& panel) { setControls(panel, kKeywordWalkControls, true); }
 
@@ -141,14 +147,15 @@ PassEnd visitRows(search::WalkContext& context, std::uint64_t generation, const 
         const int r = i - 1;
         if (!table.cell(r, doneColumn).empty()) continue;
         if (pass.stoppable && context.fetchState.stopRequested == 1) return PassEnd::Stopped;
+        // The breaker ends every walk, also those without a stop of their own.
+        if (context.fetchState.breakerTripped()) return PassEnd::Stopped;
         // The address as analysed: analyzeRow cuts it at a double quote.
         std::string url = table.cell(r, table::kUrl);
         const item::ItemDetails details = analyzeRow(context, r);
         const net::FetchFailure failure = itemFailure(details, url);
         if (failure.failed()) context.fetchState.noteLostItem(failure);
         writeDetailCells(table, generation, r, details, pass.columns);
-        if (pass.stoppable)
-            context.fetchState.noteAnalysis(failure.failed(), url, failure, context.breakerFailures);
+        context.fetchState.noteAnalysis(failure.failed(), url, failure, context.breakerFailures);
     }
 }
 
@@ -186,11 +193,17 @@ void fillRemainingDetails(search::WalkContext& context) {
     pass.progressFirst = true;
     pass.pumpEvents = true;
     int k = 0;
+    const int total = context.table.rowCount();
     const PassEnd end = visitRows(
-        context, generation, pass, [&k] { return ++k; }, context.table.rowCount());
-    if (end != PassEnd::Done) return;
-    context.panel.setStatus(doneText());
+        context, generation, pass, [&k] { return ++k; }, total);
+    if (end == PassEnd::Superseded) return;
+    // Stopped only by the breaker (this pass has no stop), which may also have
+    // tripped on the list pages before any row.
+    const bool tripped = end == PassEnd::Stopped || context.fetchState.breakerTripped();
+    context.panel.setStatus(tripped ? stoppedText() : doneText());
+    showLosses(context, total);
     setControls(context.panel, kDetailWalkControls, true);
+    if (tripped) reportBreaker(context);
 }
 
 void startDetailWorkers(search::WalkContext& context, std::uint64_t generation, bool inThisThread) {

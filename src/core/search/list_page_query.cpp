@@ -34,9 +34,10 @@ void runListPageQuery(search::WalkContext& context, const std::string& address) 
         // A stop ends the page walk too; the item loop below then reports it
         // before its first request, keeping the rows listed so far.
         if (state.stopRequested == 1) break;
-        const std::string page =
-            context.fetcher.fetchPage(address + "&s=" + std::to_string(pageOffset(p)), "");
-        state.noteListPage(net::lastFetchFailure());
+        const std::string pageAddress = address + "&s=" + std::to_string(pageOffset(p));
+        const std::string page = context.fetcher.fetchPage(pageAddress, "");
+        state.noteListPage(listPageFailure(pageAddress, hasResultBlock(page)), pageAddress,
+                           context.breakerFailures);
         appendPageItems(table, generation, page, nullptr);
     }
 
@@ -47,13 +48,14 @@ void runListPageQuery(search::WalkContext& context, const std::string& address) 
     const int n = table.rowCount();
     const PassEnd end = visitRows(
         context, generation, pass, [&k] { return ++k; }, n);
-    if (end == PassEnd::Stopped) {
+    if (end == PassEnd::Superseded) return;
+    // The breaker may have tripped on the list pages, before any row.
+    if (end == PassEnd::Stopped || state.breakerTripped()) {
         panel.setStatus(stoppedText());
         reportBreaker(context);
     }
     if (end != PassEnd::Done) return;
-    if (const std::string lost = lossText(state); !lost.empty())
-        panel.setProgress(progressText(n, n) + "  " + lost);
+    showLosses(context, n);
 }
 
 }  // namespace shelfwatch::search
