@@ -5,6 +5,7 @@
 #include "gui/placed_widgets.h"
 #include "gui/qt_text.h"
 #include "gui/result_table_model.h"
+#include "gui/views/page_view.h"
 #include "text/gbk_text.h"
 
 #include <QApplication>
@@ -28,7 +29,6 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolTip>
-#include <QWebEngineView>
 
 #include <utility>
 #include <vector>
@@ -231,10 +231,8 @@ void MainWindow::buildPanel() {
     setProgressText(text::gbk("用户交流群：见下方公告"));
 
     if (m_options.noticeBrowser) {
-        auto* view = new QWebEngineView(p);
-        // The page's own browser menu (back, reload, view source) is not offered.
-        view->setContextMenuPolicy(Qt::NoContextMenu);
-        m_noticeBrowser = view;
+        m_noticeView = PageView::create(p);
+        m_noticeBrowser = m_noticeView->widget();
     } else {
         auto* frame = new QFrame(p);
         frame->setFrameShape(QFrame::StyledPanel);
@@ -267,8 +265,8 @@ void MainWindow::attach(GuiContext* context) {
         if (m_context) handlers::onLocalCookieClicked(*m_context, checked);
     });
     connect(m_noticeTimer, &QTimer::timeout, this, run(&handlers::onNoticeTimer));
-    if (auto* view = qobject_cast<QWebEngineView*>(m_noticeBrowser)) {
-        connect(view, &QWebEngineView::loadFinished, this, [this](bool ok) {
+    if (m_noticeView) {
+        connect(m_noticeView, &PageView::loadFinished, this, [this](bool ok) {
             if (m_context) handlers::onNoticeLoaded(*m_context, ok);
         });
     }

@@ -33,6 +33,7 @@ class QTimer;
 namespace shelfwatch::gui {
 
 struct GuiContext;
+class PageView;
 class ResultTableModel;
 
 class MainWindow final : public QWidget {
@@ -40,8 +41,8 @@ class MainWindow final : public QWidget {
 
   public:
     struct Options {
-        // The notice browser is a web engine view; without it a blank frame
-        // stands in its place (benchmarks measure the table alone).
+        // The notice browser is a page view (views/page_view.h); without it a
+        // blank frame stands in its place (benchmarks measure the table alone).
         bool noticeBrowser = true;
     };
 
@@ -77,6 +78,8 @@ class MainWindow final : public QWidget {
     QGroupBox* controlPanel() const { return m_panel; }
     QGroupBox* collectProgressBox() const { return m_collectBox; }
     QWidget* noticeBrowser() const { return m_noticeBrowser; }
+    // The notice browser's page view; null when the window has none.
+    PageView* noticeView() const { return m_noticeView; }
     QTableView* tableView() const { return m_tableView; }
     ResultTableModel* tableModel() const { return m_model; }
     QMenu* tableMenu() const { return m_tableMenu; }
@@ -153,6 +156,7 @@ class MainWindow final : public QWidget {
     QLabel* m_statusLabel = nullptr;
     QLabel* m_progressLabel = nullptr;
     QWidget* m_noticeBrowser = nullptr;
+    PageView* m_noticeView = nullptr;
     QMenu* m_tableMenu = nullptr;
     QTimer* m_noticeTimer = nullptr;
     config::NoticeReloads m_noticeReloads;

@@ -5,7 +5,9 @@
 #include "gui/handlers/handlers.h"
 #include "gui/main_window.h"
 #include "gui/qt_main_panel.h"
+#include "gui/views/page_view.h"
 #include "net/page_fetcher.h"
+#include "search/fetch_state.h"
 #include "text/gbk_text.h"
 
 #include <QApplication>
@@ -28,10 +30,6 @@ namespace shelfwatch::gui {
 namespace {
 
 const std::string kTaskArgument = "task";
-
-void setDefaultEnv(const char* name, const char* value) {
-    if (qEnvironmentVariableIsEmpty(name)) qputenv(name, value);
-}
 
 // Takes "--now VALUE" / "--now=VALUE" out of `args`; the last readable value counts.
 std::optional<item::DateTime> takeNowOption(std::vector<std::string>& args) {
@@ -89,13 +87,7 @@ std::optional<std::string> informationRequest(int argc, char** argv) {
 }
 
 bool prepareProcessEnvironment(int argc, char** argv) {
-    // The web engine refuses to start as root with its sandbox on, and its GPU
-    // path only produces warnings on virtual displays.
-#ifndef _WIN32
-    if (::geteuid() == 0) setDefaultEnv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-#endif
-    setDefaultEnv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PageView::prepareProcess();
 
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
@@ -190,6 +182,15 @@ int runMainWindow(GuiContext& ctx, const StartDecision& decision) {
 
     // Closing the main window ends the program even while other windows are open.
     QObject::connect(&window, &MainWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // SIGTERM (a session logout) or Ctrl-C stops the walks and closes the window
+    // as the user's close does; the watch itself only sets atomics, so the window
+    // thread looks for it, also while a walk on it lets events run.
+    search::InterruptStopsWalks interrupt(ctx.walk.fetchState);
+    QTimer interruptPoll;
+    QObject::connect(&interruptPoll, &QTimer::timeout, &window, [&ctx, &window] {
+        if (ctx.walk.fetchState.interrupted == 1) window.close();
+    });
+    interruptPoll.start(200);
     QApplication::exec();
     ctx.panel.shutDown();
     return 0;

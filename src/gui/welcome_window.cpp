@@ -1,11 +1,12 @@
 #include "gui/welcome_window.h"
 
+#include "gui/views/page_view.h"
+
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
-#include <QWebEngineView>
 
 namespace shelfwatch::gui {
 
@@ -42,10 +43,9 @@ WelcomeWindow::WelcomeWindow(const QUrl& sponsorPage, QWidget* parent, bool with
 
     QWidget* browser = nullptr;
     if (withBrowser) {
-        m_view = new QWebEngineView(this);
-        m_view->setContextMenuPolicy(Qt::NoContextMenu);
+        m_view = PageView::create(this);
         m_view->setUrl(sponsorPage);
-        browser = m_view;
+        browser = m_view->widget();
     } else {
         auto* frame = new QFrame(this);
         frame->setFrameShape(QFrame::StyledPanel);

@@ -9,9 +9,10 @@
 
 class QLabel;
 class QPushButton;
-class QWebEngineView;
 
 namespace shelfwatch::gui {
+
+class PageView;
 
 class WelcomeWindow final : public QDialog {
     Q_OBJECT
@@ -20,8 +21,8 @@ class WelcomeWindow final : public QDialog {
     // The contact address in the fourth line of the text.
     static constexpr const char* kContactAddress = "shelfwatch@example.com";
 
-    // `sponsorPage`: the page its browser shows. Without a web view (`withBrowser`
-    // false, for renderings without a web engine) a blank frame stands there.
+    // `sponsorPage`: the page its browser shows. Without a page view (`withBrowser`
+    // false) a blank frame stands there.
     explicit WelcomeWindow(const QUrl& sponsorPage, QWidget* parent = nullptr, bool withBrowser = true);
 
     // The five lines of the text label, as the label shows them.
@@ -31,14 +32,14 @@ class WelcomeWindow final : public QDialog {
     QLabel* textLabel() const { return m_text; }
     QPushButton* sponsorButton() const { return m_sponsor; }
     QPushButton* closeButton() const { return m_close; }
-    QWebEngineView* sponsorView() const { return m_view; }
+    PageView* sponsorView() const { return m_view; }
 
   private:
     QLabel* m_title = nullptr;
     QLabel* m_text = nullptr;
     QPushButton* m_sponsor = nullptr;
     QPushButton* m_close = nullptr;
-    QWebEngineView* m_view = nullptr;
+    PageView* m_view = nullptr;
 };
 
 }  // namespace shelfwatch::gui

@@ -75,7 +75,9 @@ class MainWindowTest : public QObject {
         row("statusLabel", "QLabel", {7, 283, 171, 40},
             QStringLiteral("准备就绪。\n请点击上方按钮执行操作\n查找地区功能暂只能搜关键字"));
         row("progressLabel", "QLabel", {7, 323, 171, 15}, QStringLiteral("用户交流群：见下方公告"));
-        row("noticeWebEngineView", "QWebEngineView", {1, 340, 188, 265}, QString());
+        // The notice browser: a web engine view, or a text browser in builds without one.
+        row("noticeWebEngineView", SHELFWATCH_WEBENGINE ? "QWebEngineView" : "QTextBrowser",
+            {1, 340, 188, 265}, QString());
     }
 
     void controlsAsDesigned() {

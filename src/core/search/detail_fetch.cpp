@@ -147,6 +147,8 @@ PassEnd visitRows(search::WalkContext& context, std::uint64_t generation, const 
         const int r = i - 1;
         if (!table.cell(r, doneColumn).empty()) continue;
         if (pass.stoppable && context.fetchState.stopRequested == 1) return PassEnd::Stopped;
+        // Ctrl-C and SIGTERM end every pass, also those without a stop button.
+        if (context.fetchState.interrupted == 1) return PassEnd::Stopped;
         // The breaker ends every walk, also those without a stop of their own.
         if (context.fetchState.breakerTripped()) return PassEnd::Stopped;
         // The address as analysed: analyzeRow cuts it at a double quote.
@@ -197,8 +199,8 @@ void fillRemainingDetails(search::WalkContext& context) {
     const PassEnd end = visitRows(
         context, generation, pass, [&k] { return ++k; }, total);
     if (end == PassEnd::Superseded) return;
-    // Stopped only by the breaker (this pass has no stop), which may also have
-    // tripped on the list pages before any row.
+    // Stopped by the breaker (which may also have tripped on the list pages
+    // before any row) or by an interruption: this pass has no stop button.
     const bool tripped = end == PassEnd::Stopped || context.fetchState.breakerTripped();
     context.panel.setStatus(tripped ? stoppedText() : doneText());
     showLosses(context, total);
