@@ -29,6 +29,7 @@ void recordWalk(CliContext& context, std::string_view kind, std::string subject,
     const bool broken = context.app.fetchState.breakerTrip().has_value();
     history::WalkRecord walk{kind, std::move(subject), pages, broken && !interrupted, interrupted};
     walk.pageEnds = context.app.fetchState.pageEnds();
+    walk.listPagesLost = context.app.fetchState.listPagesLost;
     std::string error;
     const auto run = history::recordWalk(context.app.dataDir, context.app.clock, context.app.table, walk,
                                          error, !context.noHistory);
@@ -52,8 +53,9 @@ int finishWalk(CliContext& context, const TableOutput& output, bool failed, bool
     const std::optional<search::BreakerTrip> trip = state.breakerTrip();
     if (trip && !interrupted) {
         std::cerr << "shelfwatch-cli: stopped after " << trip->failures
-                  << " item pages in a row failed; last " << text::gbkToUtf8(trip->url) << " ("
-                  << describeFailure(trip->cause) << "); the rows are kept\n";
+                  << (trip->listPages ? " list pages" : " item pages") << " in a row failed; last "
+                  << text::gbkToUtf8(trip->url) << " (" << describeFailure(trip->cause)
+                  << "); the rows are kept\n";
     }
     std::string error;
     if (!writeTable(context.app.table, output, context.app.clock, std::cout, error)) {

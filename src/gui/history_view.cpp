@@ -84,8 +84,9 @@ void HistoryRecorder::record(bool stopped) {
     // Every walk counts its list pages (from zero); one that fetched none of
     // them saw nothing to keep.
     if (!search::noListPageFetched(m_walk.fetchState))
-        query.run = history::recordWalk(m_walk.dataDir, m_walk.clock, m_walk.table,
-                                        {m_kind, m_subject, m_pages, stopped, false, query.pageEnds}, error);
+        query.run = history::recordWalk(
+            m_walk.dataDir, m_walk.clock, m_walk.table,
+            {m_kind, m_subject, m_pages, stopped, false, query.pageEnds, m_walk.fetchState.listPagesLost}, error);
     // A failed write loses only the record; the walk's table stays as it is.
     if (!query.run && !error.empty()) qWarning("history not recorded: %s", error.c_str());
     m_query = std::move(query);

@@ -58,10 +58,10 @@ class TaskRunTest : public ::testing::Test {
         app::App program(testing::appOptionsFor(market, now));
         app::PanelBinding binding(program, panel);
         task::TaskRunOptions options = task::defaultRunOptions(market.dataDir);
-        options.queries.appendListItems = [this](search::WalkContext&, std::uint64_t,
+        options.queries.appendListItems = [this](search::WalkContext&, std::uint64_t, const std::string&,
                                                  const std::string& answer) {
             listAnswers.push_back(answer);
-            return 0;
+            return std::optional<int>(0);
         };
         if (adjustOptions) adjustOptions(options);
         task::TaskRunResult result = task::runTasks(binding.context(), options);

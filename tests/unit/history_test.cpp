@@ -6,10 +6,12 @@
 #include "text/gbk_text.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -378,6 +380,123 @@ TEST_F(HistoryTest, ConcurrentWritersAllLand) {
     const std::vector<RunInfo> runs = store.runs();
     ASSERT_EQ(runs.size(), static_cast<std::size_t>(kWriters * kRunsEach));
     for (const RunInfo& run : runs) EXPECT_EQ(store.rows(run.id).size(), rows.size()) << run.id;
+}
+
+// The file is input: a stored row count sizes nothing, the rows read do.
+TEST_F(HistoryTest, StoredRowCountsAreNotTrusted) {
+    std::string error;
+    {
+        HistoryStore store(historyFile(dir));
+        ASSERT_TRUE(store.open(error)) << error;
+        record(store, runOf("keyword", "a", monday), {item("1", "a", "1"), item("2", "a", "1")});
+        record(store, runOf("keyword", "a", monday), {item("1", "a", "2")});
+    }
+    for (const char* count : {"100000000", "1000000000", "4000000000000000000", "-5"}) {
+        SCOPED_TRACE(count);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(historyFile(dir).string().c_str(), &db), SQLITE_OK);
+        const std::string sql = std::string("UPDATE runs SET row_count = ") + count;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+
+        HistoryStore store(historyFile(dir));
+        ASSERT_TRUE(store.openExisting(error)) << error;
+        EXPECT_EQ(store.rows(1).size(), 2u);
+        EXPECT_EQ(store.rows(2, true).size(), 1u);
+        const RunDiff diff = compareRuns(store, *store.run(1), *store.run(2));
+        EXPECT_EQ(diff.gone.size(), 1u);
+        EXPECT_EQ(diff.changed.size(), 1u);
+        table::ResultTable table;
+        table.appendRecord(item("1", "a", "3"));
+        RunInfo now = runOf("keyword", "a", monday);
+        EXPECT_NE(changesSincePrevious(dir, now, table).find("0 gone, 0 relisted, 1 changed"),
+                  std::string::npos);
+        EXPECT_TRUE(store.readError().empty()) << store.readError();
+    }
+}
+
+// Readers open the file read-only: a writer holding its transaction makes them
+// neither wait nor fail, and they never change the file.
+TEST_F(HistoryTest, ReadersRunBesideAWriter) {
+    std::string error;
+    {
+        HistoryStore store(historyFile(dir));
+        ASSERT_TRUE(store.open(error)) << error;
+        record(store, runOf("keyword", "a", monday), {item("1", "a", "1")});
+        record(store, runOf("keyword", "a", monday), {item("1", "a", "2")});
+    }
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(historyFile(dir).string().c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; DELETE FROM items;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    {
+        HistoryStore store(historyFile(dir));
+        ASSERT_TRUE(store.openExisting(error)) << error;
+        EXPECT_EQ(store.runs().size(), 2u);
+        EXPECT_EQ(store.rows(2).size(), 1u) << "the last committed state";
+        EXPECT_TRUE(store.readError().empty()) << store.readError();
+    }
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+}
+
+// A damaged file is reported naming it, never read as an empty history.
+TEST_F(HistoryTest, DamagedFilesAreNamedNotReadAsEmpty) {
+    std::string error;
+    std::string whole;
+    {
+        HistoryStore store(historyFile(dir));
+        ASSERT_TRUE(store.open(error)) << error;
+        std::vector<table::ItemRecord> rows;
+        for (int i = 0; i < 3000; ++i) rows.push_back(item(std::to_string(i), "2014年7月1日", "1"));
+        for (int r = 0; r < 3; ++r) record(store, runOf("keyword", "a", monday), rows);
+    }
+    {
+        std::ifstream in(historyFile(dir), std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(whole.size(), 100000u);
+    std::string random(whole.size(), '\0');
+    for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"random bytes", random},
+        {"truncated to a third", whole.substr(0, whole.size() / 3)},
+        {"truncated header", whole.substr(0, 60)},
+        {"another database", std::string()},  // an empty file: a valid, empty SQLite database
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(historyFile(dir), std::ios::binary | std::ios::trunc) << c.bytes;
+        HistoryStore store(historyFile(dir));
+        std::string problem;
+        if (store.openExisting(problem)) {
+            const std::vector<RunInfo> runs = store.runs();
+            for (const RunInfo& run : runs) store.rows(run.id);
+            problem = store.readError();
+        }
+        EXPECT_FALSE(store.missing());
+        EXPECT_NE(problem.find(historyFile(dir).string()), std::string::npos) << problem;
+    }
+}
+
+TEST_F(HistoryTest, LostListPagesAreNoCompleteRun) {
+    const std::vector<table::ItemRecord> rows = {item("1", "a", "1")};
+    EXPECT_EQ(outcomeOf(rows, false, false, 0), Outcome::Done);
+    EXPECT_EQ(outcomeOf(rows, false, false, 1), Outcome::PagesLost);
+    EXPECT_EQ(outcomeOf(rows, true, false, 1), Outcome::Stopped);
+    EXPECT_EQ(outcomeOf(rows, true, true, 1), Outcome::Interrupted);
+    EXPECT_FALSE(isComplete(Outcome::PagesLost));
+    HistoryStore store(historyFile(dir));
+    std::string error;
+    ASSERT_TRUE(store.open(error)) << error;
+    record(store, runOf("keyword", "a", monday), rows);
+    record(store, runOf("keyword", "a", monday, Outcome::PagesLost), rows);
+    EXPECT_EQ(store.run(2)->outcome, Outcome::PagesLost);
+    EXPECT_EQ(outcomeName(Outcome::PagesLost), "pages lost");
+    EXPECT_EQ(store.newestComplete()->id, 1) << "a run with lost pages is not compared by default";
 }
 
 TEST_F(HistoryTest, BestHoursOnAHandMadeGridWithTies) {

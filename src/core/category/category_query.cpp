@@ -71,12 +71,13 @@ std::optional<std::string> runCategoryListing(search::WalkContext& context, std:
             break;
         }
         if (context.fetchState.interrupted == 1) break;
-        const std::string answer = context.fetcher.fetchPage(
-            categoryPageAddress(context.market.listHost, id, keywordPart, spm, pageSize, (p - 1) * pageSize),
-            "");
-        context.fetchState.noteListPage(net::lastFetchFailure());
-        search::appendListServiceItems(table, generation, answer);
+        const std::string address =
+            categoryPageAddress(context.market.listHost, id, keywordPart, spm, pageSize, (p - 1) * pageSize);
+        const std::string answer = context.fetcher.fetchPage(address, "");
+        search::takeListServicePage(context, generation, address, answer, pageSize);
         context.fetchState.notePageRows(table.rowCount());
+        // The breaker ends the listing; the detail fill then stops at once and says why.
+        if (context.fetchState.breakerTripped()) break;
     }
 
     if (!ownsTable || table.generation() != generation) {

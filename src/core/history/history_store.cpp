@@ -15,6 +15,8 @@ namespace {
 // Long enough for another instance to commit a large run, short enough that a
 // stuck lock is reported rather than waited on forever.
 constexpr int kBusyTimeoutMs = 30000;
+// A reader waits only while a writer moves the journal into the file.
+constexpr int kReadBusyTimeoutMs = 5000;
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS runs ("
@@ -63,6 +65,8 @@ Outcome outcomeFromNumber(std::int64_t number) {
             return Outcome::Interrupted;
         case 3:
             return Outcome::Failures;
+        case 4:
+            return Outcome::PagesLost;
         default:
             return Outcome::Done;
     }
@@ -78,6 +82,8 @@ int outcomeNumber(Outcome outcome) {
             return 2;
         case Outcome::Failures:
             return 3;
+        case Outcome::PagesLost:
+            return 4;
     }
     return 0;
 }
@@ -149,15 +155,19 @@ std::string_view outcomeName(Outcome outcome) {
             return "interrupted";
         case Outcome::Failures:
             return "with failures";
+        case Outcome::PagesLost:
+            return "pages lost";
     }
     return "done";
 }
 
 bool isComplete(Outcome outcome) { return outcome == Outcome::Done || outcome == Outcome::Failures; }
 
-Outcome outcomeOf(const std::vector<table::ItemRecord>& rows, bool stopped, bool interrupted) {
+Outcome outcomeOf(const std::vector<table::ItemRecord>& rows, bool stopped, bool interrupted,
+                  int listPagesLost) {
     if (interrupted) return Outcome::Interrupted;
     if (stopped) return Outcome::Stopped;
+    if (listPagesLost > 0) return Outcome::PagesLost;
     const bool failed = std::any_of(rows.begin(), rows.end(),
                                     [](const table::ItemRecord& row) { return row.startTime.empty(); });
     return failed ? Outcome::Failures : Outcome::Done;
@@ -209,11 +219,83 @@ bool HistoryStore::open(std::string& error) {
 
 bool HistoryStore::openExisting(std::string& error) {
     std::error_code ec;
+    m_missing = false;
     if (!std::filesystem::exists(m_file, ec)) {
+        m_missing = true;
+        error = m_file.string() + ": no history yet (no walk has been recorded)";
+        return false;
+    }
+    if (m_db != nullptr) return true;
+    // A folder where the reader may not create the journal's shared-memory file
+    // (a read-only data folder) refuses a plain read-only open; nobody can be
+    // writing there, so the file is then read as one that does not change.
+    const int code = openForReading(false, error);
+    if (code == SQLITE_OK) return true;
+    if (code != SQLITE_READONLY && code != SQLITE_CANTOPEN) return false;
+    return openForReading(true, error) == SQLITE_OK;
+}
+
+bool HistoryStore::openExistingForWriting(std::string& error) {
+    std::error_code ec;
+    m_missing = !std::filesystem::exists(m_file, ec);
+    if (m_missing) {
         error = m_file.string() + ": no history yet (no walk has been recorded)";
         return false;
     }
     return openWith(SQLITE_OPEN_READWRITE, error);
+}
+
+namespace {
+
+// A file name as an SQLite URI ("file:" and the path with '%', '?' and '#' escaped).
+std::string fileUri(const std::filesystem::path& file) {
+    std::string uri = "file:";
+    for (const char c : file.generic_string()) {
+        if (c == '%') {
+            uri += "%25";
+        } else if (c == '?') {
+            uri += "%3f";
+        } else if (c == '#') {
+            uri += "%23";
+        } else {
+            uri += c;
+        }
+    }
+    return uri;
+}
+
+}  // namespace
+
+int HistoryStore::openForReading(bool immutable, std::string& error) {
+    const std::string name = m_file.string();
+    const std::string target = immutable ? fileUri(m_file) + "?immutable=1" : name;
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (immutable ? SQLITE_OPEN_URI : 0);
+    int code = sqlite3_open_v2(target.c_str(), &m_db, flags, nullptr);
+    std::string why = m_db != nullptr ? sqlite3_errmsg(m_db) : "cannot be opened";
+    if (code == SQLITE_OK) {
+        // Readers take no write lock, so a writer never makes them wait long;
+        // the timeout covers the moment a writer checkpoints the journal.
+        sqlite3_busy_timeout(m_db, kReadBusyTimeoutMs);
+        // Reading the schema tells a history from random bytes or another database.
+        Statement probe(m_db, "SELECT id, days, kind, subject, pages, row_count, outcome FROM runs LIMIT 0");
+        code = probe ? sqlite3_step(probe.stmt) : sqlite3_errcode(m_db);
+        if (code == SQLITE_DONE) {
+            Statement page(m_db, "SELECT 1 FROM pragma_table_info('items') WHERE name = 'page'");
+            m_hasPageColumn = page && sqlite3_step(page.stmt) == SQLITE_ROW;
+            return SQLITE_OK;
+        }
+        code = sqlite3_errcode(m_db);
+        why = sqlite3_errmsg(m_db);
+    }
+    error = name + ": " + why + " (not a readable history)";
+    sqlite3_close(m_db);
+    m_db = nullptr;
+    return code == SQLITE_OK ? SQLITE_ERROR : code & 0xFF;
+}
+
+void HistoryStore::noteReadError() {
+    if (!m_readError.empty()) return;
+    m_readError = m_file.string() + ": " + (m_db != nullptr ? sqlite3_errmsg(m_db) : "not open");
 }
 
 bool HistoryStore::openWith(int flags, std::string& error) {
@@ -234,6 +316,7 @@ bool HistoryStore::openWith(int flags, std::string& error) {
         Transaction schema(m_db);
         ok = schema.begin(why) && exec(m_db, kSchema, why) && addPageColumn(m_db, why) && schema.commit(why);
     }
+    m_hasPageColumn = ok;
     if (!ok) {
         error = name + ": " + why;
         sqlite3_close(m_db);
@@ -312,7 +395,13 @@ std::vector<RunInfo> HistoryStore::runs() {
     if (m_db == nullptr) return result;
     const std::string sql = std::string("SELECT ") + kRunColumns + " FROM runs ORDER BY id DESC";
     Statement s(m_db, sql.c_str());
-    while (s && sqlite3_step(s.stmt) == SQLITE_ROW) result.push_back(runFrom(s));
+    if (!s) {
+        noteReadError();
+        return result;
+    }
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(s.stmt)) == SQLITE_ROW) result.push_back(runFrom(s));
+    if (step != SQLITE_DONE) noteReadError();
     return result;
 }
 
@@ -321,12 +410,17 @@ std::optional<RunInfo> HistoryStore::queryOne(const char* where, const std::vect
     if (m_db == nullptr) return std::nullopt;
     const std::string sql = std::string("SELECT ") + kRunColumns + " FROM runs " + where;
     Statement s(m_db, sql.c_str());
-    if (!s) return std::nullopt;
+    if (!s) {
+        noteReadError();
+        return std::nullopt;
+    }
     int index = 1;
     for (const std::string& text : texts) s.bindText(index++, text);
     for (std::int64_t number : numbers) sqlite3_bind_int64(s.stmt, index++, number);
-    if (sqlite3_step(s.stmt) != SQLITE_ROW) return std::nullopt;
-    return runFrom(s);
+    const int step = sqlite3_step(s.stmt);
+    if (step == SQLITE_ROW) return runFrom(s);
+    if (step != SQLITE_DONE) noteReadError();
+    return std::nullopt;
 }
 
 std::optional<RunInfo> HistoryStore::run(std::int64_t id) { return queryOne("WHERE id = ?", {}, {id}); }
@@ -360,23 +454,23 @@ std::optional<RunInfo> HistoryStore::previousComparable(const RunInfo& run) {
 std::vector<RunRow> HistoryStore::rows(std::int64_t runId, bool comparedOnly) {
     std::vector<RunRow> result;
     if (m_db == nullptr) return result;
-    Statement s(m_db,
-                comparedOnly
-                    ? "SELECT item, title, seller, stime, sales, stock, price, page FROM items WHERE run = ?"
-                      " ORDER BY pos"
-                    : "SELECT item, title, url, seller, stime, etime, minutes, sales, stock, mall, price,"
-                      " location, page FROM items WHERE run = ? ORDER BY pos");
-    if (!s) return result;
-    sqlite3_bind_int64(s.stmt, 1, runId);
-    Statement count(m_db, "SELECT row_count FROM runs WHERE id = ?");
-    if (count) {
-        sqlite3_bind_int64(count.stmt, 1, runId);
-        if (sqlite3_step(count.stmt) == SQLITE_ROW) {
-            result.reserve(
-                static_cast<std::size_t>(std::max<std::int64_t>(0, sqlite3_column_int64(count.stmt, 0))));
-        }
+    // Rows of a file without the page column have no page (0: not known).
+    const std::string page = m_hasPageColumn ? "page" : "NULL";
+    const std::string sql =
+        comparedOnly ? "SELECT item, title, seller, stime, sales, stock, price, " + page +
+                           " FROM items WHERE run = ? ORDER BY pos"
+                     : "SELECT item, title, url, seller, stime, etime, minutes, sales, stock, mall, price,"
+                       " location, " + page + " FROM items WHERE run = ? ORDER BY pos";
+    Statement s(m_db, sql.c_str());
+    if (!s) {
+        noteReadError();
+        return result;
     }
-    while (sqlite3_step(s.stmt) == SQLITE_ROW) {
+    sqlite3_bind_int64(s.stmt, 1, runId);
+    // The file is input: the vector grows with the rows actually read, never
+    // by the row count the run claims.
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(s.stmt)) == SQLITE_ROW) {
         RunRow row;
         row.key = s.text(0);
         table::ItemRecord& r = row.record;
@@ -394,6 +488,7 @@ std::vector<RunRow> HistoryStore::rows(std::int64_t runId, bool comparedOnly) {
         row.page = sqlite3_column_int(s.stmt, column);  // NULL reads as 0
         result.push_back(std::move(row));
     }
+    if (step != SQLITE_DONE) noteReadError();
     return result;
 }
 
@@ -429,7 +524,7 @@ std::optional<RunInfo> recordWalk(const std::filesystem::path& dataDir, const it
     run.subject = querySubject(walk.subject);
     run.pages = walk.pages;
     run.rows = static_cast<std::int64_t>(rows.size());
-    run.outcome = outcomeOf(rows, walk.stopped, walk.interrupted);
+    run.outcome = outcomeOf(rows, walk.stopped, walk.interrupted, walk.listPagesLost);
     HistoryStore store(historyFile(dataDir));
     run.id = store.record(run, rows, error, walk.pageEnds);
     if (run.id == 0) return std::nullopt;

@@ -224,10 +224,19 @@ std::string changesSincePrevious(const std::filesystem::path& dataDir, const Run
     const std::string query = run.kind + " " + run.subject;
     HistoryStore store(historyFile(dataDir));
     std::string error;
-    if (!store.openExisting(error)) return query + ": no earlier run to compare with (no history)\n";
+    if (!store.openExisting(error)) {
+        if (store.missing()) return query + ": no earlier run to compare with (no history)\n";
+        return query + ": not compared, the history cannot be read: " + error + "\n";
+    }
     const std::optional<RunInfo> previous = store.previousComparable(run);
+    if (!store.readError().empty()) {
+        return query + ": not compared, the history cannot be read: " + store.readError() + "\n";
+    }
     if (!previous) return query + ": no earlier complete run to compare with\n";
     const std::vector<RunRow> earlier = store.rows(previous->id, true);
+    if (!store.readError().empty()) {
+        return query + ": not compared, the history cannot be read: " + store.readError() + "\n";
+    }
     const std::vector<RunRow> later = tableRows(table, pageEnds);
     RunDiff diff = compareCovered(earlier, previous->pages, later, run.pages);
     diff.from = *previous;

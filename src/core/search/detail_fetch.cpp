@@ -25,16 +25,22 @@ void completeWorker(search::WalkContext& context, bool withStatus) {
     if (context.fetchState.activeWorkers.fetch_sub(1) - 1 > 0) return;
     if (context.session == 0) context.panel.setSearchButtonCaption(searchCaption());
     if (withStatus) {
-        context.panel.setStatus(doneText());
-        // The status stays the plain end text; what was lost goes beside the count.
-        const std::string lost = lossText(context.fetchState);
-        const int total = context.fetchState.rowTotal;
-        if (!lost.empty()) context.panel.setProgress(progressText(total, total) + "  " + lost);
+        // A breaker tripped by the list pages leaves no row to stop at.
+        const bool tripped = context.fetchState.breakerTripped();
+        context.panel.setStatus(tripped ? stoppedText() : doneText());
+        showLosses(context, context.fetchState.rowTotal);
     }
     releaseControls(context, kKeywordWalkControls);
+    if (withStatus) reportBreaker(context);
 }
 
 }  // namespace
+
+void showLosses(search::WalkContext& context, int total) {
+    // The status stays the plain end text; what was lost goes beside the count.
+    const std::string lost = lossText(context.fetchState);
+    if (!lost.empty()) context.panel.setProgress(progressText(total, total) + "  " + lost);
+}
 
 void enableSearchControls(panel::MainPanel& panel) { setControls(panel, kKeywordWalkControls, true); }
 
@@ -143,14 +149,15 @@ PassEnd visitRows(search::WalkContext& context, std::uint64_t generation, const 
         if (stopAsked(context)) return PassEnd::Stopped;
         // Ctrl-C and SIGTERM end every pass, also those without a stop button.
         if (context.fetchState.interrupted == 1) return PassEnd::Stopped;
+        // The breaker ends every walk, also those without a stop of their own.
+        if (context.fetchState.breakerTripped()) return PassEnd::Stopped;
         // The address as analysed: analyzeRow cuts it at a double quote.
         std::string url = table.cell(r, table::kUrl);
         const item::ItemDetails details = analyzeRow(context, r);
         const net::FetchFailure failure = itemFailure(details, url);
         if (failure.failed()) context.fetchState.noteLostItem(failure);
         writeDetailCells(table, generation, r, details, pass.columns);
-        if (pass.stoppable)
-            context.fetchState.noteAnalysis(failure.failed(), url, failure, context.breakerFailures);
+        context.fetchState.noteAnalysis(failure.failed(), url, failure, context.breakerFailures);
     }
 }
 
@@ -188,22 +195,22 @@ void fillRemainingDetails(search::WalkContext& context) {
     pass.progressFirst = true;
     pass.pumpEvents = true;
     int k = 0;
+    const int total = context.table.rowCount();
     const PassEnd end = visitRows(
-        context, generation, pass, [&k] { return ++k; }, context.table.rowCount());
-    switch (end) {
-        case PassEnd::Superseded:
-            // The newer query owns the labels; a session this fill holds is
-            // given back all the same (a newer session is left alone).
-            if (context.session != 0) endWalk(context);
-            return;
-        case PassEnd::Stopped:
-            context.panel.setStatus(stoppedText());
-            break;
-        case PassEnd::Done:
-            context.panel.setStatus(doneText());
-            break;
+        context, generation, pass, [&k] { return ++k; }, total);
+    if (end == PassEnd::Superseded) {
+        // The newer query owns the labels; a session this fill holds is
+        // given back all the same (a newer session is left alone).
+        if (context.session != 0) endWalk(context);
+        return;
     }
+    // Stopped by the breaker (which may also have tripped on the list pages
+    // before any row) or by an interruption or the stop button.
+    const bool tripped = end == PassEnd::Stopped || context.fetchState.breakerTripped();
+    context.panel.setStatus(tripped ? stoppedText() : doneText());
+    showLosses(context, total);
     releaseControls(context, kDetailWalkControls);
+    if (tripped) reportBreaker(context);
 }
 
 void startDetailWorkers(search::WalkContext& context, std::uint64_t generation, bool inThisThread) {

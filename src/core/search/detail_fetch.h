@@ -74,8 +74,9 @@ enum class PassEnd {
     Stopped,     // the stop flag was set
     Superseded,  // a newer query cleared the table: it owns the table and the labels
 };
-// Stoppable passes also feed the breaker (context.breakerFailures): once it has
-// tripped they end as Stopped, and breakerTrip() in the fetch state says why.
+// Every pass feeds the breaker (context.breakerFailures): once it has tripped
+// (here or on the walk's list pages) the pass ends as Stopped, and
+// breakerTrip() in the fetch state says why.
 PassEnd visitRows(search::WalkContext& context, std::uint64_t generation, const DetailPass& pass,
                   const std::function<int()>& nextRow, int total);
 
@@ -100,6 +101,10 @@ int breakerFailuresSetting(const std::filesystem::path& dataDir);
 // configs.ini, section `search`, key `detailWorkers`: 1..16, default 1.
 int detailWorkersSetting(const std::filesystem::path& dataDir);
 int clampDetailWorkers(int workers);
+
+// What the walk lost, beside the progress count of `total` rows (nothing when
+// it lost nothing).
+void showLosses(search::WalkContext& context, int total);
 
 // Re-enables the keyword box, page-count box, "导 出" and "查询店铺" (the classic
 // set; walks under a session give back through releaseControls).

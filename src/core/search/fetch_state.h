@@ -16,15 +16,18 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <string_view>
 
 namespace shelfwatch::search {
 
-// Why a walk's breaker stopped it: how many item analyses in a row failed, the
-// last one's address (GBK, as in the table) and its cause.
+// Why a walk's breaker stopped it: how many pages in a row failed (item pages,
+// or list pages when `listPages`), the last one's address (GBK, as in the table)
+// and its cause.
 struct BreakerTrip {
     int failures = 0;
     std::string url;
     net::FetchFailure cause;
+    bool listPages = false;
 };
 
 struct FetchState {
@@ -56,8 +59,12 @@ struct FetchState {
     // order: which page each row came from, for comparing runs page by page.
     void notePageRows(int rowsAfter);
     std::vector<int> pageEnds() const;
-    // Counts one list page; `failure` is what its fetch left.
-    void noteListPage(const net::FetchFailure& failure);
+    // Counts one list page; `failure` is why it was lost (kind None: it was
+    // read). A lost list page also counts towards the breaker, as a failed item
+    // analysis does, and a list page read starts the count anew: every walk
+    // loses pages by one rule. `url` names the page in the breaker's message;
+    // `threshold` as for noteAnalysis. True when this page tripped the breaker.
+    bool noteListPage(const net::FetchFailure& failure, const std::string& url = {}, int threshold = 0);
     void noteLostItem(const net::FetchFailure& failure);
     net::FetchFailure lastLoss() const;
 
@@ -66,6 +73,7 @@ struct FetchState {
     // the walk is stopped as by the stop button (stopClicks counted, the stop
     // flag set) and the call returns true. A success starts the count anew.
     bool noteAnalysis(bool failed, const std::string& url, const net::FetchFailure& cause, int threshold);
+    bool breakerTripped() const;
     std::optional<BreakerTrip> breakerTrip() const;
     // True for the first caller after a trip: the one that reports it.
     bool takeBreakerReport();
@@ -76,6 +84,9 @@ struct FetchState {
     FetchState& operator=(const FetchState&) = delete;
 
   private:
+    bool notePage(bool failed, const std::string& url, const net::FetchFailure& cause, int threshold,
+                  bool listPage);
+
     mutable std::mutex m_lossMutex;
     net::FetchFailure m_lastLoss;
     std::vector<int> m_pageEnds;
@@ -106,6 +117,12 @@ bool noListPageFetched(const FetchState& state);
 // The GBK text the progress label shows after a walk that lost pages or items
 // ("" when it lost none).
 std::string lossText(const FetchState& state);
+
+// Why the list page at `url` (GBK or ASCII), just fetched in this thread, is
+// lost: its fetch failed (net::lastFetchFailure()), or it came but is not a list
+// (`isList` false: a login or verification page with status 200, an answer cut
+// at the reader's bounds, one that does not parse). Kind None when it is a list.
+net::FetchFailure listPageFailure(std::string_view url, bool isList);
 
 // "host: cause" of a failure, ASCII.
 std::string failureText(const net::FetchFailure& failure);

@@ -50,10 +50,13 @@ void runWalk(search::WalkContext& context, bool detailInSameThread, unsigned sto
         query.keyword = panel.keyword();
         query.region = panel.region();
         query.offset = pageOffset(p);
-        const std::string page =
-            context.fetcher.fetchPage(searchPageAddress(context.market.searchHost, query), "");
-        state.noteListPage(net::lastFetchFailure());
-        if (isDetailSrpPage(page)) {
+        const std::string address = searchPageAddress(context.market.searchHost, query);
+        const std::string page = context.fetcher.fetchPage(address, "");
+        // The refusal below is its own answer, not a lost page.
+        const bool detailSrp = isDetailSrpPage(page);
+        state.noteListPage(listPageFailure(address, detailSrp || hasResultBlock(page)), address,
+                           context.breakerFailures);
+        if (detailSrp) {
             panel.setStatus(stoppedText());
             releaseControls(context, kKeywordWalkControls);
             if (context.session == 0) panel.setSearchButtonCaption(searchCaption());

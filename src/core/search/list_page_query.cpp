@@ -37,9 +37,10 @@ void runListPageQuery(search::WalkContext& context, const std::string& address) 
         // A stop ends the page walk too; the item loop below then reports it
         // before its first request, keeping the rows listed so far.
         if (state.stopRequested == 1 || stopAsked(context)) break;
-        const std::string page =
-            context.fetcher.fetchPage(address + "&s=" + std::to_string(pageOffset(p)), "");
-        state.noteListPage(net::lastFetchFailure());
+        const std::string pageAddress = address + "&s=" + std::to_string(pageOffset(p));
+        const std::string page = context.fetcher.fetchPage(pageAddress, "");
+        state.noteListPage(listPageFailure(pageAddress, hasResultBlock(page)), pageAddress,
+                           context.breakerFailures);
         appendPageItems(table, generation, page, nullptr);
         state.notePageRows(table.rowCount());
     }
@@ -61,7 +62,8 @@ void runListPageQuery(search::WalkContext& context, const std::string& address) 
         endWalk(context);
         return;
     }
-    if (end == PassEnd::Stopped) {
+    // The breaker may have tripped on the list pages, before any row.
+    if (end == PassEnd::Stopped || state.breakerTripped()) {
         panel.setStatus(stoppedText());
         reportBreaker(context);
         endWalk(context);
@@ -70,8 +72,7 @@ void runListPageQuery(search::WalkContext& context, const std::string& address) 
     // Every walk ends with its end text (a query of no page did nothing, and
     // leaves the status as it was); what was lost goes beside the count.
     if (pages >= 1) panel.setStatus(doneText());
-    if (const std::string lost = lossText(state); !lost.empty())
-        panel.setProgress(progressText(n, n) + "  " + lost);
+    showLosses(context, n);
     endWalk(context);
 }
 

@@ -141,11 +141,14 @@ std::string outcomeLine(std::size_t index, const std::string& section, const Tas
 std::string recordSection(search::WalkContext& context, const TaskRunOptions& options,
                           const history::WalkRecord& walked, TaskOutcome& outcome, RunLog& log,
                           std::size_t index) {
+    // Recorded with its real outcome: stopped by the breaker, or with list pages lost.
+    history::WalkRecord record = walked;
+    record.stopped = record.stopped || context.fetchState.breakerTripped();
+    record.listPagesLost = context.fetchState.listPagesLost;
     std::string error;
-    history::WalkRecord walk = walked;
-    walk.pageEnds = context.fetchState.pageEnds();
+    record.pageEnds = context.fetchState.pageEnds();
     std::optional<history::RunInfo> run = history::recordWalk(context.dataDir, context.clock, context.table,
-                                                              walk, error, options.recordHistory);
+                                                              record, error, options.recordHistory);
     if (run) {
         outcome.historyRun = run->id;
     } else {
@@ -155,7 +158,8 @@ std::string recordSection(search::WalkContext& context, const TaskRunOptions& op
         run->kind = std::string(walked.kind);
         run->subject = history::querySubject(walked.subject);
         run->pages = walked.pages;
-        run->outcome = history::outcomeOf(context.table.snapshot(), false, false);
+        run->outcome = history::outcomeOf(context.table.snapshot(), record.stopped, record.interrupted,
+                                          record.listPagesLost);
     }
     std::string text = text::gbkToUtf8(
         history::changesSincePrevious(context.dataDir, *run, context.table, context.fetchState.pageEnds()));
@@ -257,8 +261,8 @@ TaskRunOptions defaultRunOptions(const std::filesystem::path& dataDir) {
         search::runStoreQuery(context, nickname);
     };
     options.queries.appendListItems = [](search::WalkContext& context, std::uint64_t generation,
-                                         const std::string& answer) {
-        return search::appendListServiceItems(context.table, generation, answer);
+                                         const std::string& address, const std::string& answer) {
+        return search::takeListServicePage(context, generation, address, answer, kCategoryPageSize);
     };
     return options;
 }
@@ -376,10 +380,12 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
                 for (std::int64_t p = 1; p <= pages; ++p) {
                     panel.processEvents();
                     if (context.fetchState.interrupted == 1) break;
-                    const std::string answer = context.fetcher.fetchPage(
-                        categoryListAddress(context.market.listHost, label.id, spm, p), "");
-                    options.queries.appendListItems(local, generation, answer);
+                    const std::string address =
+                        categoryListAddress(context.market.listHost, label.id, spm, p);
+                    const std::string answer = context.fetcher.fetchPage(address, "");
+                    options.queries.appendListItems(local, generation, address, answer);
                     context.fetchState.notePageRows(table.rowCount());
+                    if (context.fetchState.breakerTripped()) break;
                 }
                 panel.processEvents();
                 search::fillRemainingDetails(local);

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,9 +73,12 @@ struct TaskQueries {
     // The store query for one nickname: lists the store and fills the details
     // before it returns. Unset: store tasks are logged as failed.
     std::function<void(search::WalkContext&, const std::string& nickname)> storeQuery;
-    // Appends the items of one list-service answer to the table; the number
-    // appended. Unset: category tasks list nothing and are logged so.
-    std::function<int(search::WalkContext&, std::uint64_t generation, const std::string& answer)>
+    // Takes one list-service page just fetched from `address`: appends its items
+    // to the table and counts the page (lost when it is not a list); the number
+    // appended, or nothing when lost. Unset: category tasks list nothing and are
+    // logged so.
+    std::function<std::optional<int>(search::WalkContext&, std::uint64_t generation,
+                                     const std::string& address, const std::string& answer)>
         appendListItems;
 };
 

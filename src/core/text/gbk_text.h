@@ -74,6 +74,10 @@ std::string percentDecode(std::string_view text);
 
 // UTF-8 to GBK, cut before the first character that has no GBK form.
 std::string utf8ToGbk(std::string_view utf8);
+// UTF-8 to GBK, every character without a GBK form written as "?" (as the
+// platform's conversion does for a text that comes from outside: a title with
+// an emoji keeps the rest of its characters).
+std::string utf8ToGbkReplacing(std::string_view utf8);
 // GBK to UTF-8 / UTF-16 for the edges (widgets, terminal, files, workbook cells).
 // Bytes that are not valid GBK become U+FFFD.
 std::string gbkToUtf8(std::string_view gbk);
