@@ -3,12 +3,12 @@
 #include "config/data_dir.h"
 #include "gui/dialogs.h"
 #include "gui/qt_text.h"
-#include "history/best_hours.h"
 #include "report/listing_stats.h"
 #include "report/report_page.h"
 #include "report/workbook_reader.h"
 #include "text/gbk_text.h"
 
+#include "plan/best_hours.h"
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -140,10 +140,11 @@ void AnalysisWindow::importData() {
 
 void AnalysisWindow::sendReport(const report::Analysis& analysis) {
     report::Report report = analysis.report;
-    const history::PrimeHours prime =
-        m_dataDir.empty() ? history::PrimeHours{} : history::primeHoursSetting(m_dataDir);
-    history::attachBestHours(report, analysis.grid,
-                             history::bestHours(analysis.grid, prime, history::kShownBestHours));
+    const plan::PrimeHours prime =
+        m_dataDir.empty() ? plan::PrimeHours{} : plan::primeHoursSetting(m_dataDir);
+    plan::attachBestHours(
+        report, analysis.grid,
+        plan::bestHours(analysis.grid, analysis.week, prime, m_clock.now(), plan::kShownBestHours));
     for (const std::string& script : report::reportScripts(report)) runScript(QString::fromStdString(script));
     emit reportSent();
 }

@@ -339,6 +339,48 @@ void ListingStats::countGrid(item::DateTime today, int (&counts)[kSlotDays][kSlo
     sqlite3_finalize(stmt);
 }
 
+int weekIndex(item::DateTime dt) { return (item::weekday(dt) + 6) % 7; }
+
+bool WeekGrid::add(item::DateTime end) {
+    if (end == unreadableDateTime()) return false;
+    const item::CivilTime civil = item::toCivil(end);
+    const int hour = civil.hour;
+    if (hour < 0 || hour >= kSlotHours) return false;
+    ++counts[weekIndex(end)][hour];
+    return true;
+}
+
+std::int64_t WeekGrid::total() const {
+    std::int64_t sum = 0;
+    for (const auto& day : counts)
+        for (std::int64_t n : day) sum += n;
+    return sum;
+}
+
+void ListingStats::countWeek(WeekGrid& week) {
+    week = WeekGrid{};
+    if (!m_db) return;
+    // Timestamps count from 1970-01-01 08:00 China wall-clock time, a Thursday
+    // (index 3); a date-time's second count maps to weekday and hour directly.
+    const std::int64_t unreadable = ts(unreadableDateTime());
+    const std::string sql = "select `etime` from `sp` where `etime` <> " + text::fromInt(unreadable) + ";";
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        // Wall clock of the timestamp: the epoch is 08:00, so shift by 8 hours.
+        const std::int64_t seconds = sqlite3_column_int64(stmt, 0) + 8 * 3600;
+        std::int64_t days = seconds / 86400;
+        std::int64_t inDay = seconds % 86400;
+        if (inDay < 0) {
+            inDay += 86400;
+            --days;
+        }
+        const int index = static_cast<int>(((days + 3) % 7 + 7) % 7);
+        ++week.counts[index][inDay / 3600];
+    }
+    sqlite3_finalize(stmt);
+}
+
 int SlotGrid::dayTotal(int day) const {
     int total = 0;
     if (day < 0 || day >= kSlotDays) return 0;

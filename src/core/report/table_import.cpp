@@ -54,31 +54,40 @@ int firstMeaningfulByte(std::istream& in) {
 
 }  // namespace
 
-TableImport importTableListings(std::istream& in, ListingStats& stats, const TableImportLimits& limits) {
+TableImport readTableListings(std::istream& in, const ListingSink& sink, const TableImportLimits& limits) {
     TableImport result;
-    Batcher batcher(stats);
     const int first = firstMeaningfulByte(in);
     if (in.bad()) {
         result.error = "the input could not be read";
         return result;
     }
+    auto count = [&result, &sink](ListingTexts&& listing) {
+        ++result.listings;
+        sink(std::move(listing));
+    };
     if (first == '[' || first == '{') {
-        result.ok = readJsonListings(
-            in, [&batcher](ListingTexts&& listing) { batcher.add(std::move(listing)); }, result.error,
-            limits.json);
-    } else {
-        table::TableCsvReader reader(in, limits.csv);
-        if (first != std::char_traits<char>::eof() && !reader.hasHeader() && reader.error().empty()) {
-            result.error = "not a table: the first row names no title and end columns";
-            return result;
-        }
-        table::ItemRecord row;
-        while (reader.next(row)) {
-            batcher.add(ListingTexts{std::move(row.title), std::move(row.startTime), std::move(row.endTime)});
-        }
-        result.error = reader.error();
-        result.ok = result.error.empty();
+        result.ok = readJsonListings(in, count, result.error, limits.json);
+        return result;
     }
+    table::TableCsvReader reader(in, limits.csv);
+    if (first != std::char_traits<char>::eof() && !reader.hasHeader() && reader.error().empty()) {
+        result.error = "not a table: the first row names no title and end columns";
+        return result;
+    }
+    table::ItemRecord row;
+    while (reader.next(row)) {
+        count(ListingTexts{std::move(row.title), std::move(row.startTime), std::move(row.endTime),
+                           std::move(row.url)});
+    }
+    result.error = reader.error();
+    result.ok = result.error.empty();
+    return result;
+}
+
+TableImport importTableListings(std::istream& in, ListingStats& stats, const TableImportLimits& limits) {
+    Batcher batcher(stats);
+    TableImport result = readTableListings(
+        in, [&batcher](ListingTexts&& listing) { batcher.add(std::move(listing)); }, limits);
     batcher.flush();
     result.listings = batcher.count();
     return result;
