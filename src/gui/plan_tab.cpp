@@ -208,8 +208,10 @@ PlanTab::PlanTab(const table::ResultTable& table, const item::Clock& clock, std:
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->verticalHeader()->setVisible(false);
+    m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideMiddle);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    const int widths[plan::kPlanColumns] = {220, 220, 90, 90, 150, 90, 70};
+    const int widths[plan::kPlanColumns] = {200, 200, 80, 80, 180, 90, 70};
     for (int c = 0; c < plan::kPlanColumns; ++c) m_table->setColumnWidth(c, widths[c]);
 
     m_exportXlsx = new QPushButton(QStringLiteral("导出Excel"), this);

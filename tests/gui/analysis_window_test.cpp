@@ -138,8 +138,9 @@ class AnalysisWindowTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(evaluate(window.view(), kPageState).toString(),
                                   QStringLiteral("7|2,1,0,0,0,0,0"), 10000);
         // The best hours: listed under the charts and marked in the table, the
-        // first one the earliest empty prime hour of the week (today from 9:00).
-        QTRY_COMPARE_WITH_TIMEOUT(evaluate(window.view(), kBestState).toString(), QStringLiteral("5|5|10"),
+        // first one the earliest prime hour of the week without delistings that
+        // has not begun (today 17h: 15h has begun and 16h has two).
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(window.view(), kBestState).toString(), QStringLiteral("5|5|18"),
                                   10000);
 
         // The same rows through a workbook: the header row is purged, the counts agree.

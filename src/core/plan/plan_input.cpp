@@ -3,6 +3,7 @@
 #include "report/workbook_reader.h"
 #include "text/gbk_text.h"
 
+#include <algorithm>
 #include <fstream>
 #include <system_error>
 
@@ -28,12 +29,39 @@ fs::path pathOf(const std::string& utf8) {
     return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
 }
 
+// history::itemKey without a copy: the `id` parameter, else the whole address.
+std::string_view keyOf(std::string_view address) {
+    std::string_view query = address.substr(0, address.find('#'));
+    const std::size_t mark = query.find('?');
+    if (mark == std::string_view::npos) return address;
+    query.remove_prefix(mark + 1);
+    while (!query.empty()) {
+        const std::size_t amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        if (pair.size() > 3 && pair.substr(0, 3) == "id=") return pair.substr(3);
+        if (amp == std::string_view::npos) break;
+        query.remove_prefix(amp + 1);
+    }
+    return address;
+}
+
+// The key as a number when it is 1 to 19 digits.
+bool numericKey(std::string_view key, std::uint64_t& value) {
+    if (key.empty() || key.size() > 19) return false;
+    value = 0;
+    for (char c : key) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return true;
+}
+
 }  // namespace
 
 TableRead readTableFile(const std::string& source, std::istream& standardInput,
-                        const report::ListingSink& sink) {
-    auto fromStream = [&source, &sink](std::istream& in) {
-        const report::TableImport imported = report::readTableListings(in, sink);
+                        const report::ListingSink& sink, bool addressAndEndOnly) {
+    auto fromStream = [&source, &sink, addressAndEndOnly](std::istream& in) {
+        const report::TableImport imported = report::readTableListings(in, sink, {}, addressAndEndOnly);
         TableRead read;
         read.ok = imported.ok;
         read.rows = imported.listings;
@@ -89,12 +117,28 @@ std::vector<PlanItem> mineOfTable(const table::ResultTable& table) {
 
 CompetitionCounter::CompetitionCounter(const std::vector<PlanItem>& mine) {
     for (const PlanItem& item : mine) {
-        if (!item.url.empty()) m_mine.insert(history::itemKey(item.url));
+        if (item.url.empty()) continue;
+        const std::string key = history::itemKey(item.url);
+        std::uint64_t id = 0;
+        if (numericKey(key, id)) {
+            m_mineIds.push_back(id);
+        } else {
+            m_mineKeys.insert(key);
+        }
     }
+    std::sort(m_mineIds.begin(), m_mineIds.end());
+}
+
+bool CompetitionCounter::isMine(std::string_view url) const {
+    if (url.empty() || (m_mineIds.empty() && m_mineKeys.empty())) return false;
+    const std::string_view key = keyOf(url);
+    std::uint64_t id = 0;
+    if (numericKey(key, id)) return std::binary_search(m_mineIds.begin(), m_mineIds.end(), id);
+    return m_mineKeys.count(std::string(key)) != 0;
 }
 
 void CompetitionCounter::add(std::string_view url, std::string_view endText) {
-    if (!m_mine.empty() && !url.empty() && m_mine.count(history::itemKey(url)) != 0) {
+    if (isMine(url)) {
         ++m_ownSkipped;
         return;
     }
@@ -105,8 +149,9 @@ CompetitionRead readCompetition(const std::string& source, std::istream& standar
                                 const std::vector<PlanItem>& mine) {
     CompetitionCounter counter(mine);
     CompetitionRead result;
-    result.read = readTableFile(source, standardInput,
-                                [&counter](report::ListingTexts&& row) { counter.add(row.url, row.end); });
+    result.read = readTableFile(
+        source, standardInput, [&counter](report::ListingTexts&& row) { counter.add(row.url, row.end); },
+        true);
     result.week = counter.week();
     result.counted = counter.counted();
     result.ownSkipped = counter.ownSkipped();

@@ -33,8 +33,9 @@ struct TableRead {
 
 // Every row of `source` (a file path as UTF-8, or "-" for `standardInput`) as
 // listing texts: workbook (.xlsx or .xls, by content), else JSON or CSV.
+// `addressAndEndOnly`: a CSV row's title and start may stay empty.
 TableRead readTableFile(const std::string& source, std::istream& standardInput,
-                        const report::ListingSink& sink);
+                        const report::ListingSink& sink, bool addressAndEndOnly = false);
 
 // The seller's items of a table: rows with a title or an address, in order.
 struct MineRead {
@@ -55,7 +56,12 @@ class CompetitionCounter {
     std::int64_t ownSkipped() const { return m_ownSkipped; }
 
   private:
-    std::unordered_set<std::string> m_mine;  // item keys
+    bool isMine(std::string_view url) const;
+
+    // Item keys: the usual all-digit ids as numbers (a million lookups stay
+    // cheap), any other key as text.
+    std::vector<std::uint64_t> m_mineIds;  // sorted
+    std::unordered_set<std::string> m_mineKeys;
     report::WeekGrid m_week;
     std::int64_t m_counted = 0;
     std::int64_t m_ownSkipped = 0;

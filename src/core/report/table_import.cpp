@@ -54,7 +54,8 @@ int firstMeaningfulByte(std::istream& in) {
 
 }  // namespace
 
-TableImport readTableListings(std::istream& in, const ListingSink& sink, const TableImportLimits& limits) {
+TableImport readTableListings(std::istream& in, const ListingSink& sink, const TableImportLimits& limits,
+                              bool addressAndEndOnly) {
     TableImport result;
     const int first = firstMeaningfulByte(in);
     if (in.bad()) {
@@ -74,6 +75,7 @@ TableImport readTableListings(std::istream& in, const ListingSink& sink, const T
         result.error = "not a table: the first row names no title and end columns";
         return result;
     }
+    if (addressAndEndOnly) reader.setColumns(1u << table::kUrl | 1u << table::kEndTime);
     table::ItemRecord row;
     while (reader.next(row)) {
         count(ListingTexts{std::move(row.title), std::move(row.startTime), std::move(row.endTime),

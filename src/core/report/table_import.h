@@ -28,10 +28,11 @@ struct TableImport {
 
 // Every record of the input, handed to `sink` one at a time (title, address
 // and date-time texts, GBK; records without a title too). `listings` counts
-// the records handed over.
+// the records handed over. `addressAndEndOnly` leaves the title and start of a
+// CSV row empty, for readers that need no more (a million rows read faster).
 using ListingSink = std::function<void(ListingTexts&&)>;
-TableImport readTableListings(std::istream& in, const ListingSink& sink,
-                              const TableImportLimits& limits = {});
+TableImport readTableListings(std::istream& in, const ListingSink& sink, const TableImportLimits& limits = {},
+                              bool addressAndEndOnly = false);
 
 // JSON when the input starts with "[" or "{" (after a byte-order mark and white
 // space), CSV otherwise; a CSV must name the title and end columns in its header

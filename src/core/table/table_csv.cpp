@@ -226,7 +226,9 @@ bool TableCsvReader::next(ItemRecord& row) {
         const int column = !m_hasHeader
                                ? (i < static_cast<std::size_t>(kColumnCount) ? static_cast<int>(i) : -1)
                                : (i < m_columnOf.size() ? m_columnOf[i] : -1);
-        if (column >= 0) row.field(column) = text::utf8ToGbk(restoredCell(m_record[i]));
+        if (column >= 0 && (m_columns >> column & 1u) != 0) {
+            row.field(column) = text::utf8ToGbk(restoredCell(m_record[i]));
+        }
     }
     return true;
 }

@@ -74,6 +74,9 @@ class TableCsvReader {
     explicit TableCsvReader(std::istream& in, CsvLimits limits = {});
 
     bool next(ItemRecord& row);
+    // Reads only the columns whose bits are set (1 << column); the other cells
+    // stay empty, unconverted. Every column by default.
+    void setColumns(std::uint32_t columns) { m_columns = columns; }
     // Whether the first record named the title and end columns (it is read if
     // it has not been yet); otherwise it was a row like the others.
     bool hasHeader();
@@ -88,6 +91,7 @@ class TableCsvReader {
     bool m_headerRead = false;
     bool m_hasHeader = false;
     bool m_pending = false;  // m_record holds a data row read while looking for the header
+    std::uint32_t m_columns = ~std::uint32_t{0};
 };
 
 }  // namespace shelfwatch::table
