@@ -161,8 +161,12 @@ CompetitionRead readCompetition(const std::string& source, std::istream& standar
 CompetitionRead competitionOfTable(const table::ResultTable& table, const std::vector<PlanItem>& mine) {
     CompetitionCounter counter(mine);
     CompetitionRead result;
+    constexpr int kChunk = 4096;
     const int rows = table.rowCount();
-    for (int r = 0; r < rows; ++r) counter.add(table.cell(r, table::kUrl), table.cell(r, table::kEndTime));
+    for (int first = 0; first < rows; first += kChunk) {
+        table.visitRows(first, kChunk,
+                        [&counter](int, const table::ItemRecord& row) { counter.add(row.url, row.endTime); });
+    }
     result.read.ok = true;
     result.read.rows = rows;
     result.week = counter.week();

@@ -168,6 +168,20 @@ void exec(sqlite3* db, const std::string& sql) {
     if (db) sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
 }
 
+// Weekday (Monday 0) and hour of a timestamp. Timestamps count from 1970-01-01
+// 08:00 China wall-clock time, a Thursday (index 3).
+void weekPosition(std::int64_t seconds, int& day, int& hour) {
+    const std::int64_t wall = seconds + 8 * 3600;
+    std::int64_t days = wall / 86400;
+    std::int64_t inDay = wall % 86400;
+    if (inDay < 0) {
+        inDay += 86400;
+        --days;
+    }
+    day = static_cast<int>(((days + 3) % 7 + 7) % 7);
+    hour = static_cast<int>(inDay / 3600);
+}
+
 }  // namespace
 
 item::DateTime unreadableDateTime() {
@@ -343,10 +357,10 @@ int weekIndex(item::DateTime dt) { return (item::weekday(dt) + 6) % 7; }
 
 bool WeekGrid::add(item::DateTime end) {
     if (end == unreadableDateTime()) return false;
-    const item::CivilTime civil = item::toCivil(end);
-    const int hour = civil.hour;
-    if (hour < 0 || hour >= kSlotHours) return false;
-    ++counts[weekIndex(end)][hour];
+    int day = 0;
+    int hour = 0;
+    weekPosition(ts(end), day, hour);
+    ++counts[day][hour];
     return true;
 }
 
@@ -360,23 +374,15 @@ std::int64_t WeekGrid::total() const {
 void ListingStats::countWeek(WeekGrid& week) {
     week = WeekGrid{};
     if (!m_db) return;
-    // Timestamps count from 1970-01-01 08:00 China wall-clock time, a Thursday
-    // (index 3); a date-time's second count maps to weekday and hour directly.
     const std::int64_t unreadable = ts(unreadableDateTime());
     const std::string sql = "select `etime` from `sp` where `etime` <> " + text::fromInt(unreadable) + ";";
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
-        // Wall clock of the timestamp: the epoch is 08:00, so shift by 8 hours.
-        const std::int64_t seconds = sqlite3_column_int64(stmt, 0) + 8 * 3600;
-        std::int64_t days = seconds / 86400;
-        std::int64_t inDay = seconds % 86400;
-        if (inDay < 0) {
-            inDay += 86400;
-            --days;
-        }
-        const int index = static_cast<int>(((days + 3) % 7 + 7) % 7);
-        ++week.counts[index][inDay / 3600];
+        int day = 0;
+        int hour = 0;
+        weekPosition(sqlite3_column_int64(stmt, 0), day, hour);
+        ++week.counts[day][hour];
     }
     sqlite3_finalize(stmt);
 }
