@@ -4,7 +4,7 @@
 #include "gui/dialogs.h"
 #include "gui/qt_text.h"
 #include "gui/views/report_view.h"
-#include "history/best_hours.h"
+#include "plan/best_hours.h"
 #include "report/listing_stats.h"
 #include "report/report_page.h"
 #include "report/workbook_reader.h"
@@ -127,11 +127,11 @@ void AnalysisWindow::importData() {
 
 void AnalysisWindow::sendReport(const report::Analysis& analysis) {
     report::Report report = analysis.report;
-    const history::PrimeHours prime =
-        m_dataDir.empty() ? history::PrimeHours{} : history::primeHoursSetting(m_dataDir);
-    const std::vector<history::BestHour> best =
-        history::bestHours(analysis.grid, prime, history::kShownBestHours);
-    history::attachBestHours(report, analysis.grid, best);
+    const plan::PrimeHours prime =
+        m_dataDir.empty() ? plan::PrimeHours{} : plan::primeHoursSetting(m_dataDir);
+    const std::vector<plan::BestHour> best =
+        plan::bestHours(analysis.grid, analysis.week, prime, m_clock.now(), plan::kShownBestHours);
+    plan::attachBestHours(report, analysis.grid, best);
     m_view->showReport(ShownReport{std::move(report), analysis.grid, best, m_dataDir});
     emit reportSent();
 }

@@ -106,7 +106,7 @@ QString shownTotals(gui::AnalysisWindow& window) {
 }
 
 QString shownBest(gui::AnalysisWindow& window) {
-    const std::vector<history::BestHour>& best = chart(window)->best();
+    const std::vector<plan::BestHour>& best = chart(window)->best();
     return QStringLiteral("%1|%2|%3")
         .arg(chart(window)->bestLines().size())
         .arg(best.size())
@@ -261,8 +261,9 @@ class AnalysisWindowTest : public QObject {
 #endif
         QTRY_COMPARE_WITH_TIMEOUT(shownTotals(window), QStringLiteral("7|2,1,0,0,0,0,0"), 10000);
         // The best hours: listed under the charts and marked in the table, the
-        // first one the earliest empty prime hour of the week (today from 9:00).
-        QTRY_COMPARE_WITH_TIMEOUT(shownBest(window), QStringLiteral("5|5|10"), 10000);
+        // first one the earliest prime hour of the week without delistings that
+        // has not begun (today 17h: 15h has begun and 16h has two).
+        QTRY_COMPARE_WITH_TIMEOUT(shownBest(window), QStringLiteral("5|5|18"), 10000);
 
         // The same rows through a workbook: the header row is purged, the counts agree.
         const fs::path workbook = m_dir / "in.xlsx";

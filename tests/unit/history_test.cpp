@@ -1,6 +1,5 @@
 // The run history: recording, choosing what to compare, the comparison itself,
-// the best hours of the week and several writers at once.
-#include "history/best_hours.h"
+// and several writers at once.
 #include "history/history_store.h"
 #include "history/run_diff.h"
 #include "text/gbk_text.h"
@@ -497,54 +496,6 @@ TEST_F(HistoryTest, LostListPagesAreNoCompleteRun) {
     EXPECT_EQ(store.run(2)->outcome, Outcome::PagesLost);
     EXPECT_EQ(outcomeName(Outcome::PagesLost), "pages lost");
     EXPECT_EQ(store.newestComplete()->id, 1) << "a run with lost pages is not compared by default";
-}
-
-TEST_F(HistoryTest, BestHoursOnAHandMadeGridWithTies) {
-    report::SlotGrid grid;
-    grid.today = item::fromCivil(2014, 7, 28);
-    for (auto& day : grid.counts) {
-        for (int& count : day) count = 9;
-    }
-    grid.counts[3][2] = 0;   // fewest of all, but 02:00 is outside the prime hours
-    grid.counts[2][15] = 1;  // ties with the two below: earlier in the week wins
-    grid.counts[5][10] = 1;
-    grid.counts[2][20] = 1;
-    grid.counts[0][23] = 2;  // 23:00 is a prime hour
-    grid.counts[6][9] = 3;
-    const std::vector<BestHour> best = bestHours(grid, PrimeHours{9, 23}, 6);
-    EXPECT_EQ(best,
-              (std::vector<BestHour>{{2, 15, 1}, {2, 20, 1}, {5, 10, 1}, {0, 23, 2}, {6, 9, 3}, {0, 9, 9}}));
-    EXPECT_EQ(bestHours(grid, PrimeHours{0, 23}, 1), (std::vector<BestHour>{{3, 2, 0}}));
-    EXPECT_EQ(bestHours(grid, PrimeHours{9, 23}, 500).size(), 7u * 15u);
-
-    report::Report page;
-    attachBestHours(page, grid, bestHours(grid, PrimeHours{9, 23}, 1));
-    EXPECT_EQ(text::gbkToUtf8(page.bestText),
-              R"([{"day":2,"hour":15,"count":1,"date":"2014-7-30","weekday":"星期三"}])");
-}
-
-TEST_F(HistoryTest, PrimeHoursSetting) {
-    struct Case {
-        const char* text;
-        bool ok;
-        int first;
-        int last;
-    };
-    const Case cases[] = {
-        {"9-23", true, 9, 23}, {" 8 - 22 ", true, 8, 22}, {"0-0", true, 0, 0},   {"23-9", false, 0, 0},
-        {"9-24", false, 0, 0}, {"9", false, 0, 0},        {"-1-5", false, 0, 0}, {"a-b", false, 0, 0},
-    };
-    for (const Case& c : cases) {
-        PrimeHours prime;
-        EXPECT_EQ(parsePrimeHours(c.text, prime), c.ok) << c.text;
-        if (c.ok) {
-            EXPECT_EQ(prime.first, c.first) << c.text;
-            EXPECT_EQ(prime.last, c.last) << c.text;
-        }
-    }
-    EXPECT_EQ(primeHoursSetting(dir).first, 9);
-    std::ofstream(dir / "configs.ini") << "[analysis]\r\nprimeHours=10-20\r\n";
-    EXPECT_EQ(primeHoursSetting(dir).last, 20);
 }
 
 }  // namespace

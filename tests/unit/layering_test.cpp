@@ -35,8 +35,9 @@ const Allowed& allowedIncludes() {
         a["report"] = {"table", "item", "panel", "config", "text"};
         a["collect"] = {"net", "item", "table", "panel", "config", "text"};
         a["history"] = {"report", "table", "item", "config", "text"};
+        a["plan"] = {"report", "history", "table", "item", "config", "text"};
         a["task"] = a["category"];
-        a["task"].insert({"category", "report", "collect", "history"});
+        a["task"].insert({"category", "report", "collect", "history", "plan"});
         // The composition root sees every module; nothing includes it.
         for (const auto& [module, uses] : a) a["app"].insert(module);
         return a;

@@ -173,6 +173,20 @@ void exec(sqlite3* db, const std::string& sql) {
     if (db) sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
 }
 
+// Weekday (Monday 0) and hour of a timestamp. Timestamps count from 1970-01-01
+// 08:00 China wall-clock time, a Thursday (index 3).
+void weekPosition(std::int64_t seconds, int& day, int& hour) {
+    const std::int64_t wall = seconds + 8 * 3600;
+    std::int64_t days = wall / 86400;
+    std::int64_t inDay = wall % 86400;
+    if (inDay < 0) {
+        inDay += 86400;
+        --days;
+    }
+    day = static_cast<int>(((days + 3) % 7 + 7) % 7);
+    hour = static_cast<int>(inDay / 3600);
+}
+
 }  // namespace
 
 item::DateTime unreadableDateTime() {
@@ -371,6 +385,40 @@ void ListingStats::countGrid(item::DateTime today, int (&counts)[kSlotDays][kSlo
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         const std::int64_t slot = (sqlite3_column_int64(stmt, 0) - first) / kSlotSeconds;
         if (slot >= 0 && slot < kSlotDays * kSlotHours) ++counts[slot / kSlotHours][slot % kSlotHours];
+    }
+    sqlite3_finalize(stmt);
+}
+
+int weekIndex(item::DateTime dt) { return (item::weekday(dt) + 6) % 7; }
+
+bool WeekGrid::add(item::DateTime end) {
+    if (end == unreadableDateTime()) return false;
+    int day = 0;
+    int hour = 0;
+    weekPosition(ts(end), day, hour);
+    ++counts[day][hour];
+    return true;
+}
+
+std::int64_t WeekGrid::total() const {
+    std::int64_t sum = 0;
+    for (const auto& day : counts)
+        for (std::int64_t n : day) sum += n;
+    return sum;
+}
+
+void ListingStats::countWeek(WeekGrid& week) {
+    week = WeekGrid{};
+    if (!m_db) return;
+    const std::int64_t unreadable = ts(unreadableDateTime());
+    const std::string sql = "select `etime` from `sp` where `etime` <> " + text::fromInt(unreadable) + ";";
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        int day = 0;
+        int hour = 0;
+        weekPosition(sqlite3_column_int64(stmt, 0), day, hour);
+        ++week.counts[day][hour];
     }
     sqlite3_finalize(stmt);
 }

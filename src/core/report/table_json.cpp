@@ -166,6 +166,7 @@ class ListingSax final : public nlohmann::json_sax<nlohmann::json> {
             listing.title = text::utf8ToGbk(m_fields.title);
             listing.start = text::utf8ToGbk(pick(m_fields.startTime, m_fields.startIso));
             listing.end = text::utf8ToGbk(pick(m_fields.endTime, m_fields.endIso));
+            listing.url = text::utf8ToGbk(m_fields.url);
             m_sink(std::move(listing));
         }
         m_stack.pop_back();
@@ -184,7 +185,7 @@ class ListingSax final : public nlohmann::json_sax<nlohmann::json> {
 
   private:
     struct Fields {
-        std::string title, startTime, startIso, endTime, endIso;
+        std::string title, url, startTime, startIso, endTime, endIso;
     };
 
     bool begin(char kind) {
@@ -209,6 +210,7 @@ class ListingSax final : public nlohmann::json_sax<nlohmann::json> {
         }
         if (text == nullptr || !atRecordLevel()) return true;
         if (m_key == "title") m_fields.title = *text;
+        if (m_key == "url") m_fields.url = *text;
         if (m_key == "startTime") m_fields.startTime = *text;
         if (m_key == "startIso") m_fields.startIso = *text;
         if (m_key == "endTime") m_fields.endTime = *text;

@@ -43,7 +43,7 @@ struct JsonReadLimits {
     std::size_t maxTokenBytes = std::size_t{1} << 20;  // one string or number
 };
 
-// Every record of `in` (an array of records, or one record) as title and
+// Every record of `in` (an array of records, or one record) as title, address and
 // date-time texts (GBK), handed to `sink` one at a time. Values nested deeper
 // than 64 levels end the read with an error. False with `error`
 // (UTF-8) set when the input is not such JSON or passes a limit; the records

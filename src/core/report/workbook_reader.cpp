@@ -325,13 +325,13 @@ struct CellText {
     std::string text;  // UTF-8, when shared < 0
 };
 
-// A worksheet row as read: cells B, E and F, not yet expanded.
+// A worksheet row as read: cells B, E, F and C, not yet expanded.
 struct SheetRow {
     int row = 0;
-    CellText cells[3];
+    CellText cells[4];
 };
 
-int slotOf(int column) { return column == 2 ? 0 : column == 5 ? 1 : 2; }
+int slotOf(int column) { return column == 2 ? 0 : column == 5 ? 1 : column == 6 ? 2 : 3; }
 
 // The worksheet: B, E and F of every row, and the used range's extent. Shared
 // strings stay references until the end, and every cell's expanded size is
@@ -414,7 +414,7 @@ class SheetPass final : public XmlPass {
     }
 
   private:
-    static bool wanted(int column) { return column == 2 || column == 5 || column == 6; }
+    static bool wanted(int column) { return column == 2 || column == 3 || column == 5 || column == 6; }
 
     void keepCell() {
         if (!wanted(m_column)) return;
@@ -516,8 +516,8 @@ void finishXlsx(WorkbookContent& content, SheetPass& sheet, const std::vector<st
     };
     for (SheetRow& row : sheet.rows) {
         if (row.row > content.usedRows) break;
-        content.rows.push_back(
-            WorkbookRow{row.row, expand(row.cells[0]), expand(row.cells[1]), expand(row.cells[2])});
+        content.rows.push_back(WorkbookRow{row.row, expand(row.cells[0]), expand(row.cells[1]),
+                                           expand(row.cells[2]), expand(row.cells[3])});
         row = SheetRow{};
     }
     content.ok = true;
@@ -530,6 +530,7 @@ void finishXls(WorkbookContent& content, std::vector<WorkbookRow> rows, int firs
         row.title = text::utf8ToGbk(row.title);
         row.start = text::utf8ToGbk(row.start);
         row.end = text::utf8ToGbk(row.end);
+        row.url = text::utf8ToGbk(row.url);
         content.rows.push_back(std::move(row));
     }
     content.ok = true;
@@ -631,8 +632,9 @@ WorkbookContent readXlsHere(const std::filesystem::path& path) {
         if (firstRow == 0) firstRow = sheetRow;
         lastRow = sheetRow;
         WorkbookRow row{sheetRow, xlsCellText(handle, r, 1), xlsCellText(handle, r, 4),
-                        xlsCellText(handle, r, 5)};
-        if (!row.title.empty() || !row.start.empty() || !row.end.empty()) found.push_back(std::move(row));
+                        xlsCellText(handle, r, 5), xlsCellText(handle, r, 2)};
+        if (!row.title.empty() || !row.start.empty() || !row.end.empty() || !row.url.empty())
+            found.push_back(std::move(row));
     }
     freexl_close(handle);
     finishXls(content, std::move(found), firstRow, lastRow);
@@ -683,6 +685,7 @@ std::string encodeContent(const WorkbookContent& content) {
         putText(out, row.title);
         putText(out, row.start);
         putText(out, row.end);
+        putText(out, row.url);
     }
     return out;
 }
@@ -698,7 +701,7 @@ bool decodeContent(std::string_view bytes, WorkbookContent& content) {
         std::uint64_t number = 0;
         WorkbookRow row;
         if (!in.number(number) || number > used || !in.text(row.title) || !in.text(row.start) ||
-            !in.text(row.end))
+            !in.text(row.end) || !in.text(row.url))
             return false;
         row.row = static_cast<int>(number);
         content.rows.push_back(std::move(row));

@@ -1,5 +1,5 @@
 // Reading listings back from a workbook: the title, start and end cells (columns
-// B, E and F) of worksheet 1 of an .xlsx file (streamed from the zip with expat,
+// B, E and F, and the address in C) of worksheet 1 of an .xlsx file (streamed from the zip with expat,
 // shared and inline strings alike) or an old .xls file (libfreexl). Rows 1..R are
 // read, R being the height of the used range, as the spreadsheet application
 // reports it. Numbers and dates come back as their stored cell text (a date as
@@ -24,13 +24,14 @@ struct WorkbookRow {
     std::string title;  // column B, GBK
     std::string start;  // column E
     std::string end;    // column F
+    std::string url;    // column C, the item's address (the plan reads it)
 };
 
 struct WorkbookContent {
     bool ok = false;
     std::string error;              // why it could not be read (UTF-8, for logs and tests)
     int usedRows = 0;               // R
-    std::vector<WorkbookRow> rows;  // rows 1..R holding any of B, E, F, in order
+    std::vector<WorkbookRow> rows;  // rows 1..R holding any of B, C, E, F, in order
 };
 
 // Limits that keep hostile files in check; the defaults are far above what any

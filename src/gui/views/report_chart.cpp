@@ -93,7 +93,7 @@ ReportChart::ReportChart(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
-void ReportChart::setReport(const report::SlotGrid& grid, const std::vector<history::BestHour>& best) {
+void ReportChart::setReport(const report::SlotGrid& grid, const std::vector<plan::BestHour>& best) {
     m_days.clear();
     m_best.clear();
     m_max = 0;
@@ -110,7 +110,7 @@ void ReportChart::setReport(const report::SlotGrid& grid, const std::vector<hist
         }
         m_days.push_back(shown);
     }
-    for (const history::BestHour& slot : best) {
+    for (const plan::BestHour& slot : best) {
         if (slot.day >= 0 && slot.day < report::kSlotDays && slot.hour >= 0 && slot.hour < kHours)
             m_best.push_back(slot);
     }
@@ -138,7 +138,7 @@ QString ReportChart::summary() const {
 
 QStringList ReportChart::bestLines() const {
     QStringList lines;
-    for (const history::BestHour& slot : m_best) {
+    for (const plan::BestHour& slot : m_best) {
         const Day& day = m_days[static_cast<std::size_t>(slot.day)];
         lines << QStringLiteral("%1 %2 %3:00–%3:59 · %4 件下架")
                      .arg(day.date, day.weekday)
@@ -381,7 +381,7 @@ void ReportChart::paintEvent(QPaintEvent*) {
     }
     p.setPen(QPen(kBestColor, 2));
     p.setBrush(Qt::NoBrush);
-    for (const history::BestHour& slot : m_best)
+    for (const plan::BestHour& slot : m_best)
         p.drawRect(heatCell(slot.day, slot.hour).adjusted(1, 1, -2, -2));
 
     if (!m_best.empty()) {

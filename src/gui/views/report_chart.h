@@ -5,7 +5,7 @@
 // it is given and asks for the height it needs. Window thread only.
 #pragma once
 
-#include "history/best_hours.h"
+#include "plan/best_hours.h"
 #include "report/listing_stats.h"
 
 #include <QColor>
@@ -38,12 +38,12 @@ class ReportChart final : public QWidget {
 
     explicit ReportChart(QWidget* parent = nullptr);
 
-    void setReport(const report::SlotGrid& grid, const std::vector<history::BestHour>& best);
+    void setReport(const report::SlotGrid& grid, const std::vector<plan::BestHour>& best);
     void clear();
     bool hasReport() const { return !m_days.empty(); }
 
     const std::vector<Day>& days() const { return m_days; }
-    const std::vector<history::BestHour>& best() const { return m_best; }
+    const std::vector<plan::BestHour>& best() const { return m_best; }
     int maxCount() const { return m_max; }
     QString summary() const;
     // The best hours as listed under the heatmap.
@@ -67,7 +67,7 @@ class ReportChart final : public QWidget {
     Layout layout() const;
 
     std::vector<Day> m_days;
-    std::vector<history::BestHour> m_best;
+    std::vector<plan::BestHour> m_best;
     int m_max = 0;
 };
 

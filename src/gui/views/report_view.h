@@ -7,7 +7,7 @@
 // Window thread only.
 #pragma once
 
-#include "history/best_hours.h"
+#include "plan/best_hours.h"
 #include "report/listing_stats.h"
 #include "report/report_page.h"
 
@@ -25,7 +25,7 @@ namespace shelfwatch::gui {
 struct ShownReport {
     report::Report report;
     report::SlotGrid grid;
-    std::vector<history::BestHour> best;
+    std::vector<plan::BestHour> best;
     // Where a view that writes the whole report as a page puts it (the data
     // directory); empty: the system's temporary folder.
     std::filesystem::path outputDir;
