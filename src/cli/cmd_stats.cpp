@@ -26,13 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool isWorkbook(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    char magic[4] = {};
-    in.read(magic, sizeof magic);
-    return (magic[0] == 'P' && magic[1] == 'K') || static_cast<unsigned char>(magic[0]) == 0xD0;
-}
-
 // Date, weekday, the 24 hours and the day's total in 100 columns while every
 // hour's count has at most two digits; a larger count widens every hour's column
 // so that numbers never run together.
@@ -75,7 +68,8 @@ bool loadInput(const std::string& input, report::ListingStats& stats, std::strin
     std::error_code ec;
     if (fs::is_directory(input, ec)) return failure("is a folder, not a file");
     if (!fs::exists(input, ec)) return failure("no such file");
-    if (isWorkbook(input)) {
+    // By the formats' real signatures: a GBK CSV may well start with byte D0.
+    if (report::hasWorkbookSignature(input)) {
         const report::ImportResult imported = report::importWorkbookListings(input, stats);
         return imported.ok || failure(text::gbkToUtf8(imported.message));
     }

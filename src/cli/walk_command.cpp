@@ -3,6 +3,7 @@
 #include "cli/exit_codes.h"
 #include "cli/table_output.h"
 #include "config/atomic_file.h"
+#include "config/interrupt_watch.h"
 #include "history/history_store.h"
 #include "search/fetch_state.h"
 #include "text/gbk_text.h"
@@ -58,7 +59,7 @@ int finishWalk(CliContext& context, const TableOutput& output, bool failed, bool
         std::cerr << "shelfwatch-cli: " << error << "\n";
         return kExitFile;
     }
-    if (interrupted) return kExitInterrupted;
+    if (interrupted) return config::interruptExitCode() != 0 ? config::interruptExitCode() : kExitInterrupted;
     if (trip) return kExitUnreachable;
     return failed ? kExitFailure : kExitOk;
 }

@@ -29,7 +29,8 @@ int checkOutput(const TableOutput& output);
 // stays); otherwise writes the table as asked, says on standard error how many
 // list pages and items were lost, and gives the exit code (`interrupted` gives
 // kExitInterrupted; a walk the breaker stopped kExitUnreachable, its rows
-// written all the same; `failed` kExitFailure).
+// written all the same; `failed` kExitFailure). An interrupted walk gives the
+// code of the request that stopped it: 130 for Ctrl-C, 143 for SIGTERM.
 int finishWalk(CliContext& context, const TableOutput& output, bool failed, bool interrupted);
 
 // "host: cause" of a failed fetch, for messages.

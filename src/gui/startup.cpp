@@ -7,6 +7,7 @@
 #include "gui/qt_main_panel.h"
 #include "gui/views/page_view.h"
 #include "net/page_fetcher.h"
+#include "search/fetch_state.h"
 #include "text/gbk_text.h"
 
 #include <QApplication>
@@ -181,6 +182,15 @@ int runMainWindow(GuiContext& ctx, const StartDecision& decision) {
 
     // Closing the main window ends the program even while other windows are open.
     QObject::connect(&window, &MainWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // SIGTERM (a session logout) or Ctrl-C stops the walks and closes the window
+    // as the user's close does; the watch itself only sets atomics, so the window
+    // thread looks for it, also while a walk on it lets events run.
+    search::InterruptStopsWalks interrupt(ctx.walk.fetchState);
+    QTimer interruptPoll;
+    QObject::connect(&interruptPoll, &QTimer::timeout, &window, [&ctx, &window] {
+        if (ctx.walk.fetchState.interrupted == 1) window.close();
+    });
+    interruptPoll.start(200);
     QApplication::exec();
     ctx.panel.shutDown();
     return 0;

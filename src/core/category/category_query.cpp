@@ -67,6 +67,7 @@ std::optional<std::string> runCategoryListing(search::WalkContext& context, std:
             ownsTable = false;
             break;
         }
+        if (context.fetchState.interrupted == 1) break;
         const std::string answer = context.fetcher.fetchPage(
             categoryPageAddress(context.market.listHost, id, keywordPart, spm, pageSize, (p - 1) * pageSize),
             "");

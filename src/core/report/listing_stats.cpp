@@ -230,8 +230,9 @@ std::string ListingStats::countSlotSql(item::DateTime slotStartTime) {
 
 bool ListingStats::open() {
     close();
-    if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+    // One thread uses the database (see the header): no locking needed.
+    if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         if (m_db) sqlite3_close(m_db);
         m_db = nullptr;
         return false;
@@ -255,23 +256,51 @@ void ListingStats::addListing(std::string_view title, std::string_view startText
 
 void ListingStats::addListings(const std::vector<ListingTexts>& listings) {
     if (!m_db) return;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, "INSERT INTO `sp` (`title`, `stime`, `etime`) VALUES (?, ?, ?);", -1, &stmt,
-                           nullptr) != SQLITE_OK) {
+    // Rows go in kRowsPerInsert at a time: with AUTOINCREMENT every statement
+    // also reads and writes the sequence table, which one row per statement
+    // paid a million times (the larger half of a million-row load).
+    constexpr std::size_t kRowsPerInsert = 128;
+    auto prepare = [this](std::size_t rows) {
+        std::string sql = "INSERT INTO `sp` (`title`, `stime`, `etime`) VALUES (?, ?, ?)";
+        for (std::size_t r = 1; r < rows; ++r) sql += ", (?, ?, ?)";
+        sql += ";";
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            return static_cast<sqlite3_stmt*>(nullptr);
+        }
+        return stmt;
+    };
+    sqlite3_stmt* many = listings.size() >= kRowsPerInsert ? prepare(kRowsPerInsert) : nullptr;
+    sqlite3_stmt* one = prepare(1);
+    if (one == nullptr) {
+        sqlite3_finalize(many);
         for (const ListingTexts& l : listings) addListing(l.title, l.start, l.end);
         return;
     }
     exec(m_db, "BEGIN;");
-    for (const ListingTexts& l : listings) {
-        std::string hex = text::byteHexForm(l.title);
-        sqlite3_bind_text(stmt, 1, hex.data(), static_cast<int>(hex.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(stmt, 2, ts(dateTimeFromText(l.start)));
-        sqlite3_bind_int64(stmt, 3, ts(dateTimeFromText(l.end)));
+    std::vector<std::string> hex(kRowsPerInsert);
+    std::size_t i = 0;
+    auto bindRows = [&](sqlite3_stmt* stmt, std::size_t rows) {
+        for (std::size_t r = 0; r < rows; ++r) {
+            const ListingTexts& l = listings[i + r];
+            hex[r] = text::byteHexForm(l.title);
+            const int at = static_cast<int>(r) * 3;
+            sqlite3_bind_text(stmt, at + 1, hex[r].data(), static_cast<int>(hex[r].size()), SQLITE_STATIC);
+            sqlite3_bind_int64(stmt, at + 2, ts(dateTimeFromText(l.start)));
+            sqlite3_bind_int64(stmt, at + 3, ts(dateTimeFromText(l.end)));
+        }
         sqlite3_step(stmt);
         sqlite3_reset(stmt);
+        i += rows;
+    };
+    if (many != nullptr) {
+        while (listings.size() - i >= kRowsPerInsert) bindRows(many, kRowsPerInsert);
     }
+    while (i < listings.size()) bindRows(one, 1);
     exec(m_db, "COMMIT;");
-    sqlite3_finalize(stmt);
+    sqlite3_finalize(many);
+    sqlite3_finalize(one);
 }
 
 void ListingStats::loadFromResultTable(const table::ResultTable& table) {

@@ -129,6 +129,8 @@ class BoundedJsonBuffer final : public std::streambuf {
     std::string m_error;
 };
 
+constexpr std::size_t kMaxJsonDepth = 64;
+
 // The records of an array of records, or of one record; keys of nested values
 // are ignored.
 class ListingSax final : public nlohmann::json_sax<nlohmann::json> {
@@ -187,6 +189,13 @@ class ListingSax final : public nlohmann::json_sax<nlohmann::json> {
 
     bool begin(char kind) {
         m_started = true;
+        // A table needs two levels (the array, its records) and a record's
+        // ignored values a few more; a deeper input is no table, and its
+        // nesting must not grow the parser's stack without bound.
+        if (m_stack.size() >= kMaxJsonDepth) {
+            error = "not a table: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+            return false;
+        }
         m_stack.push_back(kind);
         return true;
     }

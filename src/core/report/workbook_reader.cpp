@@ -776,6 +776,21 @@ WorkbookContent readXls(const std::filesystem::path& path, const WorkbookLimits&
 
 }  // namespace
 
+namespace {
+
+constexpr unsigned char kZipSignature[] = {'P', 'K', 3, 4};
+constexpr unsigned char kOleSignature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+// The first eight bytes (zeros past the end of a shorter file).
+bool readSignature(const std::filesystem::path& path, unsigned char (&magic)[8]) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    in.read(reinterpret_cast<char*>(magic), sizeof magic);
+    return true;
+}
+
+}  // namespace
+
 WorkbookContent readWorkbook(const std::filesystem::path& path, const WorkbookLimits& limits) {
     WorkbookContent content;
     // Only a regular file of bounded size is read: a folder, a device such as
@@ -800,20 +815,21 @@ WorkbookContent readWorkbook(const std::filesystem::path& path, const WorkbookLi
         return content;
     }
     unsigned char magic[8] = {};
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            content.error = "cannot open the file";
-            return content;
-        }
-        in.read(reinterpret_cast<char*>(magic), sizeof magic);
+    if (!readSignature(path, magic)) {
+        content.error = "cannot open the file";
+        return content;
     }
-    static const unsigned char kZip[] = {'P', 'K', 3, 4};
-    static const unsigned char kOle[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    if (std::memcmp(magic, kZip, sizeof kZip) == 0) return readXlsx(path, limits);
-    if (std::memcmp(magic, kOle, sizeof kOle) == 0) return readXls(path, limits);
+    if (std::memcmp(magic, kZipSignature, sizeof kZipSignature) == 0) return readXlsx(path, limits);
+    if (std::memcmp(magic, kOleSignature, sizeof kOleSignature) == 0) return readXls(path, limits);
     content.error = "not a workbook";
     return content;
+}
+
+bool hasWorkbookSignature(const std::filesystem::path& path) {
+    unsigned char magic[8] = {};
+    if (!readSignature(path, magic)) return false;
+    return std::memcmp(magic, kZipSignature, sizeof kZipSignature) == 0 ||
+           std::memcmp(magic, kOleSignature, sizeof kOleSignature) == 0;
 }
 
 ImportResult importWorkbookListings(const std::filesystem::path& path, ListingStats& stats) {

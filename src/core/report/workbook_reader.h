@@ -48,6 +48,11 @@ struct WorkbookLimits {
 
 WorkbookContent readWorkbook(const std::filesystem::path& path, const WorkbookLimits& limits = {});
 
+// Whether the file starts with a workbook's signature: a zip's "PK\3\4" (.xlsx)
+// or the whole eight bytes of an OLE2 compound file, D0 CF 11 E0 A1 B1 1A E1
+// (.xls). A text file (a GBK CSV may start with byte D0) never does.
+bool hasWorkbookSignature(const std::filesystem::path& path);
+
 struct ImportResult {
     bool ok = false;
     std::string message;  // GBK message for the user when !ok

@@ -141,6 +141,8 @@ PassEnd visitRows(search::WalkContext& context, std::uint64_t generation, const 
         const int r = i - 1;
         if (!table.cell(r, doneColumn).empty()) continue;
         if (pass.stoppable && context.fetchState.stopRequested == 1) return PassEnd::Stopped;
+        // Ctrl-C and SIGTERM end every pass, also those without a stop button.
+        if (context.fetchState.interrupted == 1) return PassEnd::Stopped;
         // The address as analysed: analyzeRow cuts it at a double quote.
         std::string url = table.cell(r, table::kUrl);
         const item::ItemDetails details = analyzeRow(context, r);
@@ -188,6 +190,10 @@ void fillRemainingDetails(search::WalkContext& context) {
     int k = 0;
     const PassEnd end = visitRows(
         context, generation, pass, [&k] { return ++k; }, context.table.rowCount());
+    if (end == PassEnd::Stopped) {
+        context.panel.setStatus(stoppedText());
+        setControls(context.panel, kDetailWalkControls, true);
+    }
     if (end != PassEnd::Done) return;
     context.panel.setStatus(doneText());
     setControls(context.panel, kDetailWalkControls, true);

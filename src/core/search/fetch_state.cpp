@@ -56,6 +56,16 @@ bool FetchState::noteAnalysis(bool failed, const std::string& url, const net::Fe
     return true;
 }
 
+InterruptStopsWalks::InterruptStopsWalks(FetchState& state) : m_scope(&InterruptStopsWalks::stop, &state) {}
+
+void InterruptStopsWalks::stop(void* state) noexcept {
+    // Inside the request's handler: lock-free atomics only.
+    auto* walks = static_cast<FetchState*>(state);
+    walks->interrupted.store(1);
+    walks->stopClicks.fetch_add(1);
+    walks->stopRequested.store(1);
+}
+
 std::optional<BreakerTrip> FetchState::breakerTrip() const {
     std::lock_guard lock(m_lossMutex);
     return m_trip;

@@ -6,6 +6,7 @@
 // when it goes.
 #pragma once
 
+#include "config/interrupt_watch.h"
 #include "net/page_fetcher.h"
 #include "search/walk_threads.h"
 
@@ -32,6 +33,10 @@ struct FetchState {
     // Counts stop clicks, so a walk that waited for an older one to end can tell
     // whether it was itself stopped meanwhile before it clears the flag.
     std::atomic<unsigned> stopClicks{0};
+    // Set when Ctrl-C or SIGTERM stopped the walks (InterruptStopsWalks) and
+    // never cleared: every walk, stoppable by the button or not, ends before its
+    // next request, and none that starts later resets the stop flag.
+    std::atomic<int> interrupted{0};
     WalkThreads threads;
 
     // What the latest walk could not fetch, for the count shown at its end and
@@ -68,6 +73,21 @@ struct FetchState {
     int m_failuresInRow = 0;
     std::optional<BreakerTrip> m_trip;
     bool m_tripReported = false;
+};
+
+// While one lives, Ctrl-C or SIGTERM stops the walks on `state` as the stop
+// button does (stopClicks counted, the stop flag set) and sets `interrupted`;
+// the gathered rows stay for the caller to write. config::interruptSignal()
+// then says which request it was.
+class InterruptStopsWalks {
+  public:
+    explicit InterruptStopsWalks(FetchState& state);
+    InterruptStopsWalks(const InterruptStopsWalks&) = delete;
+    InterruptStopsWalks& operator=(const InterruptStopsWalks&) = delete;
+
+  private:
+    static void stop(void* state) noexcept;
+    config::InterruptStop m_scope;
 };
 
 // Whether the latest walk asked for list pages and got none of them: it saw

@@ -20,7 +20,7 @@ void runWalk(search::WalkContext& context, bool detailInSameThread, unsigned sto
     table.clear();
     state.clearLosses();
     const std::uint64_t generation = table.generation();
-    if (state.stopClicks == stopClicksAtStart) state.stopRequested = 0;
+    if (state.stopClicks == stopClicksAtStart) state.stopRequested = state.interrupted.load();
     setControls(panel, kKeywordWalkControls, false);
     // A stop clicked before this thread got here has already given the controls
     // back; disabling them after it would leave a stopped search looking busy.

@@ -21,7 +21,7 @@ void runListPageQuery(search::WalkContext& context, const std::string& address) 
     table.clear();
     state.clearLosses();
     const std::uint64_t generation = table.generation();
-    state.stopRequested = 0;
+    state.stopRequested = state.interrupted.load();
 
     // Requested like the other walks do, though the list addresses do not carry it.
     (void)fetchSpm(context.fetcher, context.market);

@@ -102,6 +102,7 @@ void runStoreQuery(search::WalkContext& context, const std::string& nickText) {
         // A query started from the events just run has taken the table over,
         // and with it the controls.
         if (table.generation() != generation) return;
+        if (context.fetchState.interrupted == 1) break;
         const std::string address =
             storePageAddress(context.market.listHost, nick, spm, (p - 1) * kStorePageSize);
         const std::string answer = context.fetcher.fetchPage(address, "");

@@ -16,6 +16,12 @@
 // keyword search that refused to run (its message is in run.log), and a walk
 // that could fetch none of its list pages, saw nothing of the marketplace:
 // they are neither recorded nor compared.
+// The task file is read once, and only a regular file within the INI layer's
+// size bound (fileError otherwise). Ctrl-C or SIGTERM during a run stops the
+// current task's walk as the stop button does: its report is written, run.log
+// says so, and no later task runs. A name longer than the file system takes is
+// shortened, keeping ".txt"; run.log ends with every report that is missing
+// and why.
 #pragma once
 
 #include "item/listing_time.h"
@@ -95,10 +101,17 @@ struct TaskOutcome {
 };
 
 struct TaskRunResult {
+    std::string fileError;         // UTF-8; the task file could not be read (nothing ran)
     std::filesystem::path folder;  // empty when the file had no sections
     std::vector<TaskOutcome> tasks;
     bool logWritten = false;
     bool changesWritten = false;
+    // The request (SIGINT 2, SIGTERM 15) that stopped the run after the task it
+    // interrupted; 0 when the run went through.
+    int interruptedBy = 0;
+
+    // Reports that were due and could not be written.
+    std::size_t missingReports() const;
 };
 
 // The run, on the calling thread. Never throws for bad input; returns when done.

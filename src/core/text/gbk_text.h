@@ -96,4 +96,15 @@ std::string byteHexForm(std::string_view text);
 // The text up to its first NUL byte.
 std::string_view cutAtNul(std::string_view bytes);
 
+// The longest name of one file or folder the usual file systems take, in bytes
+// of its UTF-8 form (255; Windows counts 255 UTF-16 units, never fewer than
+// the UTF-8 bytes of the same name).
+inline constexpr std::size_t kMaxFileNameBytes = 255;
+
+// A UTF-8 file name shortened to at most `maxBytes`, cut between characters.
+// With `keepExtension` the part from the last "." (when it is at most 16 bytes
+// and not the whole name) stays and the part before it is shortened.
+std::string fitFileName(std::string_view utf8Name, bool keepExtension,
+                        std::size_t maxBytes = kMaxFileNameBytes);
+
 }  // namespace shelfwatch::text
