@@ -6,6 +6,7 @@
 #include "report/listing_stats.h"
 #include "report/table_import.h"
 #include "table/table_csv.h"
+#include "text/gbk_text.h"
 
 #include "support/simulated_market.h"
 #include <benchmark/benchmark.h>

@@ -169,6 +169,8 @@ QString HistoryView::outcomeCaption(history::Outcome outcome) {
             return QStringLiteral("被中断");
         case history::Outcome::Failures:
             return QStringLiteral("部分失败");
+        case history::Outcome::PagesLost:
+            return QStringLiteral("列表页缺失");
     }
     return QString();
 }

@@ -307,8 +307,22 @@ TEST_F(WalkFaultsTest, TheRefreshFillsRowsADenyPageSpoiltCompletely) {
         EXPECT_EQ(table.cell(row, table::kSeller), "") << row;
     }
 
+    // An item page without listing times leaves the start date empty whatever
+    // the refresh does: it is tried kRefreshAttempts times and stays lost.
+    int refreshed = 0;
+    int expectedAnalyses = 0;
+    int stillLost = 0;
+    for (int row = 0; row < rows; ++row) {
+        const bool timeless = !items[static_cast<std::size_t>(row)]->hasListingBlock;
+        if (row < kGood && !timeless) continue;
+        ++refreshed;
+        // A denied row is first analysed for its empty seller, then, still
+        // without a start date, tried again as many times as any such row.
+        expectedAnalyses += (row >= kGood ? 1 : 0) + (timeless ? search::kRefreshAttempts : 0);
+        stillLost += timeless ? 1 : 0;
+    }
     const int analyses = refresh();
-    EXPECT_EQ(analyses, rows - kGood);
+    EXPECT_EQ(analyses, expectedAnalyses);
     for (int row = 0; row < rows; ++row) {
         const sim::CatalogueItem& item = *items[static_cast<std::size_t>(row)];
         EXPECT_EQ(table.cell(row, table::kTitle), item.title) << row;
@@ -316,21 +330,24 @@ TEST_F(WalkFaultsTest, TheRefreshFillsRowsADenyPageSpoiltCompletely) {
         EXPECT_EQ(table.cell(row, table::kSales), std::to_string(item.sales)) << row;
         EXPECT_EQ(table.cell(row, table::kLocation), item.location) << row;
         EXPECT_FALSE(table.cell(row, table::kPrice).empty()) << row;
-        EXPECT_FALSE(table.cell(row, table::kStartTime).empty()) << row;
+        EXPECT_EQ(table.cell(row, table::kStartTime).empty(), !item.hasListingBlock) << row;
     }
     EXPECT_EQ(panel.status(), search::doneText());
-    EXPECT_EQ(panel.progress(), search::progressText(rows - kGood, rows - kGood));
+    EXPECT_EQ(panel.progress(),
+              search::progressText(refreshed, refreshed) +
+                  (stillLost == 0 ? std::string() : "  " + search::lossText(state)));
 
     // A row whose analysis had succeeded keeps the cells the refresh does not
     // own, as before: only an empty start date brings it back.
     table.setCell(0, table::kStartTime, "");
     table.setCell(0, table::kTitle, "kept");
     table.setCell(0, table::kPrice, "kept price");
-    EXPECT_EQ(refresh(), 1);
+    EXPECT_EQ(refresh(), 1 + stillLost * search::kRefreshAttempts);
     EXPECT_EQ(table.cell(0, table::kTitle), "kept");
     EXPECT_EQ(table.cell(0, table::kPrice), "kept price");
     EXPECT_FALSE(table.cell(0, table::kStartTime).empty());
-    EXPECT_EQ(panel.progress(), search::progressText(1, 1));
+    EXPECT_EQ(panel.progress(), search::progressText(1 + stillLost, 1 + stillLost) +
+                                    (stillLost == 0 ? std::string() : "  " + search::lossText(state)));
 }
 
 TEST_F(WalkFaultsTest, EveryRequestWaitsForItsHostsSlot) {
