@@ -353,7 +353,8 @@ class AnalysisWindowTest : public QObject {
         QCOMPARE(painted->days().front().counts[16], 2);
         QCOMPARE(painted->days()[1].counts[9], 1);
         QVERIFY(painted->summary().contains(QStringLiteral("共 3 件")));
-        QCOMPARE(painted->bestLines().front(), QStringLiteral("2014-7-25 星期五 9:00–9:59 · 0 件下架"));
+        // 15h has begun and 16h has two: the first is the hour after.
+        QCOMPARE(painted->bestLines().front(), QStringLiteral("2014-7-25 星期五 17:00–17:59 · 0 件下架"));
 
         const QImage image = painted->grab().toImage();
         auto centre = [&](QRect cell) {
@@ -364,8 +365,8 @@ class AnalysisWindowTest : public QObject {
         QCOMPARE(centre(painted->heatCell(3, 2)), gui::ReportChart::kEmptyColor);
         const QColor half = centre(painted->heatCell(1, 9));
         QVERIFY(half != gui::ReportChart::kFullColor && half != gui::ReportChart::kEmptyColor);
-        // The first best hour (today 9h) is outlined, a plain empty hour is not.
-        const QRect best = painted->heatCell(0, 9);
+        // The first best hour (today 17h) is outlined, a plain empty hour is not.
+        const QRect best = painted->heatCell(0, 17);
         QCOMPARE(image.pixelColor(best.left() + 1, best.center().y()), gui::ReportChart::kBestColor);
         const QRect plain = painted->heatCell(3, 2);
         QVERIFY(image.pixelColor(plain.left() + 1, plain.center().y()) != gui::ReportChart::kBestColor);
