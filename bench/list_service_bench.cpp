@@ -31,7 +31,7 @@ void BM_AppendListServiceItems(benchmark::State& state) {
     table::ResultTable table;
     int rows = 0;
     for (auto _ : state) {
-        rows = search::appendListServiceItems(table, answer);
+        rows = search::appendListServiceItems(table, answer).value_or(0);
         benchmark::DoNotOptimize(rows);
         state.PauseTiming();
         table.clear();

@@ -40,6 +40,9 @@ int runCategory(CliContext& context, const CLI::App& command, const CategoryOpti
         part = category::keywordPart(keyword);
     }
     panel->setPageCountText(std::to_string(options.pages));
+    // Ctrl-C or SIGTERM stops the walk as a stop button would; the rows are
+    // still written below.
+    search::InterruptStopsWalks interrupt(context.app.fetchState);
     {
         WalkProgress progress(*panel, context.quiet);
         if (category::runCategoryListing(context.app, options.id, part, category::kCategoryPageSize)) {
@@ -48,9 +51,10 @@ int runCategory(CliContext& context, const CLI::App& command, const CategoryOpti
             search::fillRemainingDetails(context.app);
         }
     }
+    const bool interrupted = context.app.fetchState.interrupted == 1;
     recordWalk(context, history::kKindCategory, history::categorySubject(std::to_string(options.id), keyword),
-               options.pages, false);
-    return finishWalk(context, options.output, false, false);
+               options.pages, interrupted);
+    return finishWalk(context, options.output, false, interrupted);
 }
 
 }  // namespace

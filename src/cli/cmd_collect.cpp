@@ -55,7 +55,8 @@ int runCollect(CliContext& context, const std::string& urlUtf8) {
 
     table::ResultTable rowTable;
     const int row = rowTable.appendRow();
-    rowTable.setCell(row, table::kSeq, "1");
+    // Numbered as every table numbers its first row.
+    rowTable.setCell(row, table::kSeq, std::to_string(row));
     rowTable.setCell(row, table::kUrl, url);
     for (const int column : search::kAllDetailColumns) {
         std::string cell;

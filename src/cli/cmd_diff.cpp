@@ -33,19 +33,28 @@ int runDiff(CliContext& context, const CLI::App& command, const DiffOptions& opt
     std::string error;
     if (!store.openExisting(error)) {
         std::cerr << "shelfwatch-cli: " << error << "\n";
-        return kExitFailure;
+        // No history is nothing to compare; a file that is no history is damage.
+        return store.missing() ? kExitFailure : kExitFile;
     }
+    auto damaged = [&store] {
+        if (store.readError().empty()) return false;
+        std::cerr << "shelfwatch-cli: " << store.readError() << "\n";
+        return true;
+    };
     // One run named is B, compared with the run before it.
     const std::optional<std::int64_t> a = options.runs.size() == 2 ? ids[0] : std::nullopt;
     const std::optional<std::int64_t> b = options.runs.size() == 2 ? ids[1] : ids[0];
     const history::DiffChoice choice = history::chooseRuns(store, a, b);
+    if (damaged()) return kExitFile;
     if (!choice.ok) {
         std::cerr << "shelfwatch-cli: " << choice.error << "\n";
         return kExitFailure;
     }
     const std::vector<history::RunRow> earlier = store.rows(choice.from.id, true);
     const std::vector<history::RunRow> later = store.rows(choice.to.id, true);
-    history::RunDiff diff = history::compareRows(earlier, later);
+    if (damaged()) return kExitFile;
+    // Runs that walked different page counts compare over the pages both walked.
+    history::RunDiff diff = history::compareCovered(earlier, choice.from.pages, later, choice.to.pages);
     diff.from = choice.from;
     diff.to = choice.to;
     if (options.json) {

@@ -64,11 +64,18 @@ int runHistory(CliContext& context, const CLI::App& command, const HistoryOption
     }
     history::HistoryStore store(history::historyFile(context.app.dataDir));
     std::string error;
-    if (!store.openExisting(error)) {
+    // Listing only reads; pruning opens for writing, which also checks the file.
+    const bool opened =
+        options.pruneOlderThan.empty() ? store.openExisting(error) : store.openExistingForWriting(error);
+    if (!opened && store.missing()) {
         // No file yet is an empty history, not a failure.
         if (options.pruneOlderThan.empty()) printRuns({}, options.json);
         if (!options.json && !context.quiet) std::cerr << "shelfwatch-cli: " << error << "\n";
         return kExitOk;
+    }
+    if (!opened) {
+        std::cerr << "shelfwatch-cli: " << error << "\n";
+        return kExitFile;
     }
     if (!options.pruneOlderThan.empty()) {
         const item::DateTime before = item::addDays(context.app.clock.now(), -days);
@@ -80,7 +87,13 @@ int runHistory(CliContext& context, const CLI::App& command, const HistoryOption
         if (!context.quiet) std::cerr << "removed " << removed << " run(s) older than " << days << " days\n";
         return kExitOk;
     }
-    printRuns(store.runs(), options.json);
+    const std::vector<history::RunInfo> runs = store.runs();
+    // A damaged file is named, never listed as an empty or a partial history.
+    if (!store.readError().empty()) {
+        std::cerr << "shelfwatch-cli: " << store.readError() << "\n";
+        return kExitFile;
+    }
+    printRuns(runs, options.json);
     std::cout.flush();
     return std::cout ? kExitOk : kExitFile;
 }

@@ -27,13 +27,13 @@ int runListPage(CliContext& context, const CLI::App& command, const ListPageOpti
     if (const int unwritable = checkOutput(options.output); unwritable != kExitOk) return unwritable;
 
     panel->setPageCountText(std::to_string(options.pages));
-    bool interrupted = false;
+    // Ctrl-C or SIGTERM stops the walk; the rows are still written below.
+    search::InterruptStopsWalks interrupt(context.app.fetchState);
     {
         WalkProgress progress(*panel, context.quiet);
-        StopOnInterrupt interrupt(context.app.fetchState);
         search::runListPageQuery(context.app, address);
-        interrupted = interrupt.interrupted();
     }
+    const bool interrupted = context.app.fetchState.interrupted == 1;
     recordWalk(context, history::kKindListPage, address, options.pages, interrupted);
     return finishWalk(context, options.output, false, interrupted);
 }

@@ -58,14 +58,14 @@ int runSearch(CliContext& context, const CLI::App& command, const SearchOptions&
         options.workers > 0 ? options.workers : search::detailWorkersSetting(context.app.dataDir);
 
     const std::size_t messagesBefore = panel->messages().size();
-    bool interrupted = false;
+    // Ctrl-C or SIGTERM stops the walk; the rows are still written below.
+    search::InterruptStopsWalks interrupt(context.app.fetchState);
     {
         WalkProgress progress(*panel, context.quiet);
-        StopOnInterrupt interrupt(context.app.fetchState);
         search::runKeywordSearch(context.app, true);
         context.app.fetchState.threads.joinAll();
-        interrupted = interrupt.interrupted();
     }
+    const bool interrupted = context.app.fetchState.interrupted == 1;
     // The only messages a search shows are its refusal of the detailsrp layout
     // and the breaker's.
     const bool refused = panel->messages().size() > messagesBefore && !context.app.fetchState.breakerTrip();

@@ -7,13 +7,13 @@
 #include "cli/options.h"
 #include "config/atomic_file.h"
 #include "config/data_dir.h"
-#include "history/best_hours.h"
 #include "report/listing_stats.h"
 #include "report/report_page.h"
 #include "report/table_import.h"
 #include "report/workbook_reader.h"
 #include "text/gbk_text.h"
 
+#include "plan/best_hours.h"
 #include "sys/paths.h"
 
 #include <algorithm>
@@ -27,13 +27,6 @@ namespace shelfwatch::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool isWorkbook(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    char magic[4] = {};
-    in.read(magic, sizeof magic);
-    return (magic[0] == 'P' && magic[1] == 'K') || static_cast<unsigned char>(magic[0]) == 0xD0;
-}
 
 // Date, weekday, the 24 hours and the day's total in 100 columns while every
 // hour's count has at most two digits; a larger count widens every hour's column
@@ -78,7 +71,8 @@ bool loadInput(const std::string& input, report::ListingStats& stats, std::strin
     const fs::path path = sys::pathFromUtf8(input);
     if (fs::is_directory(path, ec)) return failure("is a folder, not a file");
     if (!fs::exists(path, ec)) return failure("no such file");
-    if (isWorkbook(path)) {
+    // By the formats' real signatures: a GBK CSV may well start with byte D0.
+    if (report::hasWorkbookSignature(path)) {
         const report::ImportResult imported = report::importWorkbookListings(path, stats);
         return imported.ok || failure(text::gbkToUtf8(imported.message));
     }
@@ -89,14 +83,14 @@ bool loadInput(const std::string& input, report::ListingStats& stats, std::strin
 }
 
 // One best hour a line: date, weekday, hour, delistings in that hour.
-void printBestHours(const report::SlotGrid& grid, const std::vector<history::BestHour>& best,
+void printBestHours(const report::SlotGrid& grid, const std::vector<plan::BestHour>& best,
                     std::ostream& out) {
-    for (const history::BestHour& slot : best) {
+    for (const plan::BestHour& slot : best) {
         const item::DateTime day = item::addDays(grid.today, slot.day);
         std::string date = report::yearMonthDay(day);
         date.resize(11, ' ');  // "2014-12-20" and a blank at the widest
         char hour[32];
-        std::snprintf(hour, sizeof hour, " %2dh %5d\n", slot.hour, slot.count);
+        std::snprintf(hour, sizeof hour, " %2dh %5lld\n", slot.hour, static_cast<long long>(slot.count));
         out << date << text::gbkToUtf8(report::weekdayName(day)) << hour;
     }
 }
@@ -121,12 +115,14 @@ int runStats(CliContext& context, const std::string& input, const fs::path& html
         return inputFailed ? kExitFile : kExitFailure;
     }
     // The page marks as many hours as --best asks for, else the few the window shows.
-    const int marked = best > 0 ? best : history::kShownBestHours;
-    const history::PrimeHours prime = history::primeHoursSetting(context.app.dataDir);
-    history::attachBestHours(analysis.report, analysis.grid,
-                             history::bestHours(analysis.grid, prime, marked));
+    const int marked = best > 0 ? best : plan::kShownBestHours;
+    const plan::PrimeHours prime = plan::primeHoursSetting(context.app.dataDir);
+    const item::DateTime now = context.app.clock.now();
+    plan::attachBestHours(analysis.report, analysis.grid,
+                          plan::bestHours(analysis.grid, analysis.week, prime, now, marked));
     if (best > 0) {
-        printBestHours(analysis.grid, history::bestHours(analysis.grid, prime, best), std::cout);
+        printBestHours(analysis.grid, plan::bestHours(analysis.grid, analysis.week, prime, now, best),
+                       std::cout);
     } else {
         printGrid(analysis.grid, std::cout);
     }
@@ -169,9 +165,12 @@ void registerStatsCommand(Commands& commands) {
         ->required();
     command.add_option("--html", options->html, "also write the report page, which opens in any browser")
         ->type_name("OUT.html");
-    addWholeNumberOption(command, "--best", options->best, 1, report::kSlotDays * report::kSlotHours,
-                         "print instead the N hours of the week with the fewest delistings, within "
-                         "configs.ini [analysis] primeHours (default 9-23); ties go to the earlier hour")
+    addWholeNumberOption(
+        command, "--best", options->best, 1, report::kSlotDays * report::kSlotHours,
+        "print instead the N coming hours of the seven days whose weekday and hour has the fewest "
+        "delistings in the weekly pattern (every listing counts, its end passed or not), within "
+        "configs.ini [analysis] primeHours (default 9-23); an hour that has begun is never "
+        "offered; ties go to the earlier hour")
         ->type_name("N")
         ->default_str("");
 }

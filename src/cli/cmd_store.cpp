@@ -27,13 +27,16 @@ int runStore(CliContext& context, const CLI::App& command, const StoreOptions& o
     if (!toGbk(options.nick, nick)) return usageError(command, "NICK must be GBK characters");
     if (text::trim(nick).empty()) return usageError(command, "NICK must not be blank");
     panel->setPageCountText(std::to_string(options.pages));
+    // Ctrl-C or SIGTERM stops the walk as a stop button would; the rows are
+    // still written below.
+    search::InterruptStopsWalks interrupt(context.app.fetchState);
     {
-        // The store query has no stop: Ctrl-C ends the program as usual.
         WalkProgress progress(*panel, context.quiet);
         search::runStoreQuery(context.app, nick);
     }
-    recordWalk(context, history::kKindStore, nick, options.pages, false);
-    return finishWalk(context, options.output, false, false);
+    const bool interrupted = context.app.fetchState.interrupted == 1;
+    recordWalk(context, history::kKindStore, nick, options.pages, interrupted);
+    return finishWalk(context, options.output, false, interrupted);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // shelfwatch-cli task: runs every task saved in task_cfg.ini once, as the
 // scheduler's unattended run does, and writes the reports under
-// <data dir>/reports/<run stamp>/ with run.log beside them.
+// <data dir>/reports/<run stamp>/ with run.log beside them. Unlike the desktop
+// program's task mode (exit code 0 whatever happened, as schedulers expect of
+// it), the exit code says what went wrong: 5 when the task file could not be
+// read or any report could not be written (each failure on standard error,
+// also under --quiet), 130 or 143 when Ctrl-C or SIGTERM stopped the run.
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "task/task_run.h"
@@ -22,21 +26,39 @@ int runTask(CliContext& context) {
     options.showMessages = false;
     options.recordHistory = !context.noHistory;
     const task::TaskRunResult result = task::runTasks(context.app, options);
-    if (context.quiet) return kExitOk;
+    if (!result.fileError.empty()) {
+        std::cerr << "shelfwatch-cli: cannot read the task file: " << result.fileError << "\n";
+        return kExitFile;
+    }
     if (result.folder.empty()) {
-        std::cout << "no tasks in " << utf8Path(options.taskFile) << "\n";
+        if (!context.quiet) std::cout << "no tasks in " << utf8Path(options.taskFile) << "\n";
         return kExitOk;
     }
-    std::cout << "reports in " << utf8Path(result.folder) << "\n";
+    if (!context.quiet) std::cout << "reports in " << utf8Path(result.folder) << "\n";
     for (const task::TaskOutcome& outcome : result.tasks) {
-        if (!outcome.report.empty()) {
+        if (!outcome.report.empty() && !context.quiet) {
             std::cout << "  " << utf8Path(outcome.report.filename()) << ": " << outcome.rows << " rows\n";
         }
+        // Failures are what a scheduled run's log is read for: never left out.
         if (!outcome.error.empty()) {
             std::cerr << "shelfwatch-cli: " << text::gbkToUtf8(outcome.error) << "\n";
         }
     }
-    return kExitOk;
+    if (!result.logWritten) {
+        std::cerr << "shelfwatch-cli: run.log could not be written in " << utf8Path(result.folder) << "\n";
+    }
+    std::cout.flush();
+    if (result.interruptedBy != 0) {
+        std::cerr << "shelfwatch-cli: interrupted; the current task's report was written, later tasks did "
+                     "not run\n";
+        return 128 + result.interruptedBy;
+    }
+    if (result.missingReports() > 0) {
+        std::cerr << "shelfwatch-cli: " << result.missingReports() << " of " << result.tasks.size()
+                  << " reports could not be written\n";
+        return kExitFile;
+    }
+    return std::cout ? kExitOk : kExitFile;
 }
 
 }  // namespace

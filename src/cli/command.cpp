@@ -14,7 +14,8 @@ std::string exitCodesHelp() {
         {kExitItemGone, "the item is removed or a guide page"},
         {kExitUnreachable, "the marketplace could not be reached, or stopped answering during a walk"},
         {kExitFile, "a file could not be read or written"},
-        {kExitInterrupted, "interrupted"},
+        {kExitInterrupted, "interrupted (Ctrl-C)"},
+        {kExitTerminated, "interrupted (SIGTERM)"},
     };
     std::string text;
     for (const auto& [code, meaning] : codes) {

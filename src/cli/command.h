@@ -63,5 +63,6 @@ void registerCategoriesCommand(Commands& commands);
 void registerHistoryCommand(Commands& commands);
 void registerDiffCommand(Commands& commands);
 void registerTaskCommand(Commands& commands);
+void registerPlanCommand(Commands& commands);
 
 }  // namespace shelfwatch::cli

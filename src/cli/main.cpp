@@ -3,6 +3,8 @@
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "config/data_dir.h"
+#include "config/ini_file.h"
+#include "config/interrupt_watch.h"
 #include "item/listing_time.h"
 #include "net/rate_limit.h"
 #include "panel/headless_panel.h"
@@ -31,6 +33,7 @@ constexpr void (*kRegistrations[])(cli::Commands&) = {
     &cli::registerStatsCommand,   &cli::registerFetchCommand,    &cli::registerCollectCommand,
     &cli::registerStoreCommand,   &cli::registerCategoryCommand, &cli::registerCategoriesCommand,
     &cli::registerHistoryCommand, &cli::registerDiffCommand,     &cli::registerTaskCommand,
+    &cli::registerPlanCommand,
 };
 
 struct GlobalOptions {
@@ -175,7 +178,18 @@ int main(int systemArgc, char** systemArgv) {
         }
     }
     options.dataDir = config::resolveDataDir(dataDirOption);
+    // Settings that cannot be read (a huge file, a device in its place) are left
+    // at their defaults; the user is told, not left to wonder.
+    for (const char* name : {"configs.ini", "market.ini"}) {
+        std::string problem;
+        if (!config::checkIniFile(options.dataDir / name, problem)) {
+            std::cerr << "shelfwatch-cli: warning: " << problem << "; its settings are not read\n";
+        }
+    }
 
+    // From here Ctrl-C and SIGTERM remove the temporary files of writes in
+    // progress before they end the process, and walks stop gracefully.
+    config::installInterruptWatch();
     panel::HeadlessPanel panel;
     app::App program(std::move(options));
     app::PanelBinding binding(program, panel);

@@ -3,6 +3,7 @@
 #include "cli/exit_codes.h"
 #include "cli/table_output.h"
 #include "config/atomic_file.h"
+#include "config/interrupt_watch.h"
 #include "history/history_store.h"
 #include "search/fetch_state.h"
 #include "text/gbk_text.h"
@@ -29,6 +30,8 @@ void recordWalk(CliContext& context, std::string_view kind, std::string subject,
     if (search::noListPageFetched(context.app.fetchState)) return;
     const bool broken = context.app.fetchState.breakerTrip().has_value();
     history::WalkRecord walk{kind, std::move(subject), pages, broken && !interrupted, interrupted};
+    walk.pageEnds = context.app.fetchState.pageEnds();
+    walk.listPagesLost = context.app.fetchState.listPagesLost;
     std::string error;
     const auto run = history::recordWalk(context.app.dataDir, context.app.clock, context.app.table, walk,
                                          error, !context.noHistory);
@@ -52,15 +55,16 @@ int finishWalk(CliContext& context, const TableOutput& output, bool failed, bool
     const std::optional<search::BreakerTrip> trip = state.breakerTrip();
     if (trip && !interrupted) {
         std::cerr << "shelfwatch-cli: stopped after " << trip->failures
-                  << " item pages in a row failed; last " << text::gbkToUtf8(trip->url) << " ("
-                  << describeFailure(trip->cause) << "); the rows are kept\n";
+                  << (trip->listPages ? " list pages" : " item pages") << " in a row failed; last "
+                  << text::gbkToUtf8(trip->url) << " (" << describeFailure(trip->cause)
+                  << "); the rows are kept\n";
     }
     std::string error;
     if (!writeTable(context.app.table, output, context.app.clock, std::cout, error)) {
         std::cerr << "shelfwatch-cli: " << error << "\n";
         return kExitFile;
     }
-    if (interrupted) return kExitInterrupted;
+    if (interrupted) return config::interruptExitCode() != 0 ? config::interruptExitCode() : kExitInterrupted;
     if (trip) return kExitUnreachable;
     return failed ? kExitFailure : kExitOk;
 }

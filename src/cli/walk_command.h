@@ -16,7 +16,8 @@ inline constexpr int kMaxPages = std::numeric_limits<int>::max();
 
 // Records the walk that just ended in the history (unless --no-history or the
 // settings say not to, or no list page could be fetched); a failure to record
-// is reported, not fatal. A walk the breaker stopped is recorded as stopped.
+// is reported, not fatal. A walk the breaker stopped is recorded as stopped,
+// one that lost list pages as such (never as done).
 void recordWalk(CliContext& context, std::string_view kind, std::string subject, int pages, bool interrupted);
 
 // Before any request: whether the --out file can be written (its folder exists
@@ -29,7 +30,8 @@ int checkOutput(const TableOutput& output);
 // stays); otherwise writes the table as asked, says on standard error how many
 // list pages and items were lost, and gives the exit code (`interrupted` gives
 // kExitInterrupted; a walk the breaker stopped kExitUnreachable, its rows
-// written all the same; `failed` kExitFailure).
+// written all the same; `failed` kExitFailure). An interrupted walk gives the
+// code of the request that stopped it: 130 for Ctrl-C, 143 for SIGTERM.
 int finishWalk(CliContext& context, const TableOutput& output, bool failed, bool interrupted);
 
 // "host: cause" of a failed fetch, for messages.

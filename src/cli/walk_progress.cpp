@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -128,35 +127,5 @@ WalkProgress::~WalkProgress() {
         m_state->endBar();
     }
 }
-
-namespace {
-
-std::atomic<search::FetchState*> g_interruptTarget{nullptr};
-std::atomic<int> g_interrupts{0};
-
-extern "C" void onInterrupt(int) {
-    // Only lock-free atomics here: this runs inside the signal.
-    g_interrupts.fetch_add(1);
-    if (search::FetchState* state = g_interruptTarget.load()) {
-        state->stopClicks.fetch_add(1);
-        state->stopRequested.store(1);
-    }
-    std::signal(SIGINT, SIG_DFL);
-}
-
-}  // namespace
-
-StopOnInterrupt::StopOnInterrupt(search::FetchState& state) {
-    g_interruptTarget = &state;
-    g_interrupts = 0;
-    std::signal(SIGINT, onInterrupt);
-}
-
-StopOnInterrupt::~StopOnInterrupt() {
-    std::signal(SIGINT, SIG_DFL);
-    g_interruptTarget = nullptr;
-}
-
-bool StopOnInterrupt::interrupted() const { return g_interrupts.load() > 0; }
 
 }  // namespace shelfwatch::cli

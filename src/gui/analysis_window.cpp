@@ -3,7 +3,8 @@
 #include "config/data_dir.h"
 #include "gui/dialogs.h"
 #include "gui/qt_text.h"
-#include "history/best_hours.h"
+#include "gui/views/report_view.h"
+#include "plan/best_hours.h"
 #include "report/listing_stats.h"
 #include "report/report_page.h"
 #include "report/workbook_reader.h"
@@ -17,10 +18,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabWidget>
-#include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 namespace shelfwatch::gui {
 namespace {
@@ -42,8 +40,7 @@ AnalysisWindow::AnalysisWindow(const table::ResultTable& table, const item::Cloc
     m_tabs->setObjectName(QStringLiteral("analysisTabWidget"));
     m_tabs->setDocumentMode(true);
     auto* reportTab = new QWidget(m_tabs);
-    m_view = new QWebEngineView(reportTab);
-    m_view->setObjectName(QStringLiteral("reportWebEngineView"));
+    m_view = ReportView::create(reportTab, pagePath());
     auto* group = new QGroupBox(reportTab);
     m_currentButton = new QPushButton(QStringLiteral("使用当前数据"), group);
     m_currentButton->setObjectName(QStringLiteral("useCurrentDataPushButton"));
@@ -58,7 +55,7 @@ AnalysisWindow::AnalysisWindow(const table::ResultTable& table, const item::Cloc
     buttons->addWidget(m_status, 1);
     auto* reportLayout = new QVBoxLayout(reportTab);
     reportLayout->setContentsMargins(0, 0, 0, 0);
-    reportLayout->addWidget(m_view, 1);
+    reportLayout->addWidget(m_view->widget(), 1);
     reportLayout->addWidget(group);
     m_tabs->addTab(reportTab, QStringLiteral("下架时间分析"));
     auto* layout = new QVBoxLayout(this);
@@ -72,16 +69,6 @@ AnalysisWindow::AnalysisWindow(const table::ResultTable& table, const item::Cloc
 
     connect(m_currentButton, &QPushButton::clicked, this, &AnalysisWindow::useCurrentData);
     connect(m_importButton, &QPushButton::clicked, this, &AnalysisWindow::importData);
-    connect(m_view, &QWebEngineView::loadFinished, this, [this](bool ok) {
-        if (!ok || m_view->url().scheme() != QStringLiteral("file")) return;
-        m_loaded = true;
-        // A report asked for while the page was still loading goes out now.
-        const QStringList pending = std::exchange(m_pending, {});
-        for (const QString& script : pending) runScript(script);
-    });
-
-    const std::filesystem::path page = pagePath();
-    m_view->load(QUrl::fromLocalFile(QString::fromStdU16String(page.u16string())));
 }
 
 AnalysisWindow::~AnalysisWindow() = default;
@@ -90,11 +77,11 @@ std::filesystem::path AnalysisWindow::pagePath() { return config::resourceDir() 
 
 QString AnalysisWindow::statusText() const { return m_status->text(); }
 
+bool AnalysisWindow::pageLoaded() const { return m_view->isReady(); }
+
 void AnalysisWindow::done(int result) {
-    // The page is blanked as the window goes, so nothing of it runs on.
-    m_loaded = false;
-    m_pending.clear();
-    m_view->setUrl(QUrl(QStringLiteral("about:blank")));
+    // The report is blanked as the window goes, so nothing of it runs on.
+    m_view->blank();
     QDialog::done(result);
 }
 
@@ -140,21 +127,13 @@ void AnalysisWindow::importData() {
 
 void AnalysisWindow::sendReport(const report::Analysis& analysis) {
     report::Report report = analysis.report;
-    const history::PrimeHours prime =
-        m_dataDir.empty() ? history::PrimeHours{} : history::primeHoursSetting(m_dataDir);
-    history::attachBestHours(report, analysis.grid,
-                             history::bestHours(analysis.grid, prime, history::kShownBestHours));
-    for (const std::string& script : report::reportScripts(report)) runScript(QString::fromStdString(script));
+    const plan::PrimeHours prime =
+        m_dataDir.empty() ? plan::PrimeHours{} : plan::primeHoursSetting(m_dataDir);
+    const std::vector<plan::BestHour> best =
+        plan::bestHours(analysis.grid, analysis.week, prime, m_clock.now(), plan::kShownBestHours);
+    plan::attachBestHours(report, analysis.grid, best);
+    m_view->showReport(ShownReport{std::move(report), analysis.grid, best, m_dataDir});
     emit reportSent();
-}
-
-void AnalysisWindow::runScript(const QString& script) {
-    if (!m_loaded) {
-        m_pending.append(script);
-        return;
-    }
-    m_sent.append(script);
-    m_view->page()->runJavaScript(script);
 }
 
 }  // namespace shelfwatch::gui

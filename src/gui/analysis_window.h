@@ -1,9 +1,9 @@
-// The analysis window ("数据分析"): the report page in an embedded browser and the
-// two buttons that fill it, "使用当前数据" from the result table and "导入数据"
-// from a workbook file. Each click runs its own statistics and hands the page a
-// complete report through its script functions asd (chart series) and nr1 (table).
-// The charts follow the window's size; Esc closes it, also while the page has
-// the keyboard. Window thread only.
+// The analysis window ("数据分析"): the report view and the two buttons that fill
+// it, "使用当前数据" from the result table and "导入数据" from a workbook file.
+// Each click runs its own statistics and hands the view a complete report (the
+// report page in an embedded browser, or the painted chart where the build has
+// no web engine: see views/report_view.h). The report follows the window's
+// size; Esc closes it, also while the report has the keyboard. Window thread only.
 #pragma once
 
 #include "item/listing_time.h"
@@ -19,9 +19,10 @@
 class QLabel;
 class QPushButton;
 class QTabWidget;
-class QWebEngineView;
 
 namespace shelfwatch::gui {
+
+class ReportView;
 
 class AnalysisWindow final : public QDialog {
     Q_OBJECT
@@ -43,11 +44,9 @@ class AnalysisWindow final : public QDialog {
     void useCurrentData();  // "使用当前数据"
     void importData();      // "导入数据"
 
-    QWebEngineView* view() const { return m_view; }
+    ReportView* reportView() const { return m_view; }
     QString statusText() const;
-    bool pageLoaded() const { return m_loaded; }
-    // The scripts sent to the page so far, in order (for tests).
-    QStringList sentScripts() const { return m_sent; }
+    bool pageLoaded() const;
 
   signals:
     void reportSent();
@@ -57,19 +56,15 @@ class AnalysisWindow final : public QDialog {
 
   private:
     void sendReport(const report::Analysis& analysis);
-    void runScript(const QString& script);
 
     const table::ResultTable& m_table;
     const item::Clock& m_clock;
     std::filesystem::path m_dataDir;
     QTabWidget* m_tabs = nullptr;
-    QWebEngineView* m_view = nullptr;
+    ReportView* m_view = nullptr;
     QPushButton* m_currentButton = nullptr;
     QPushButton* m_importButton = nullptr;
     QLabel* m_status = nullptr;
-    bool m_loaded = false;
-    QStringList m_pending;
-    QStringList m_sent;
 };
 
 }  // namespace shelfwatch::gui

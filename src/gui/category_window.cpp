@@ -5,6 +5,7 @@
 #include "gui/placed_widgets.h"
 #include "gui/qt_text.h"
 #include "search/search_query.h"
+#include "search/walk_controls.h"
 #include "text/gbk_text.h"
 
 #include <QComboBox>
@@ -64,7 +65,7 @@ class TitleStyle final : public QProxyStyle {
 CategoryWindow::CategoryWindow(Mode mode, search::WalkContext& walk, QWidget* parent)
     : QDialog(parent), m_mode(mode), m_walk(walk) {
     setObjectName(QStringLiteral("categoryWindow"));
-    setWindowTitle(QString());
+    setWindowTitle(QStringLiteral("选择分类"));
     QFont windowFont = font();
     windowFont.setPixelSize(kDesignFontPixels);
     setFont(windowFont);
@@ -95,11 +96,14 @@ CategoryWindow::CategoryWindow(Mode mode, search::WalkContext& walk, QWidget* pa
     makeCaption(m_keywordBox, "keywordLabel", QStringLiteral("输入关键词："), 5, 12, 72, 24, 80 - 5);
     m_keywordEdit = place(new QLineEdit(m_keywordBox), "keywordLineEdit", 80, 13, 161, 20);
 
-    // Drawn over the lists and the button while a request runs, so it covers
-    // what it lies on, as the classic opaque label did.
-    m_statusLabel = place(new QLabel(this), "statusLabel", 64, 96, 191, 24);
+    // Shown while a request runs, over the (then disabled) button: as tall as
+    // the button and wider, so it covers it whole instead of cutting across its
+    // caption, and below the count line, so that stays readable.
+    m_statusLabel = place(new QLabel(this), "statusLabel", kStatusRect.x(), kStatusRect.y(),
+                          kStatusRect.width(), kStatusRect.height());
     m_statusLabel->setTextFormat(Qt::PlainText);
     m_statusLabel->setAlignment(Qt::AlignCenter);
+    m_statusLabel->setFrameShape(QFrame::StyledPanel);
     m_statusLabel->setAutoFillBackground(true);
     m_statusLabel->hide();
 
@@ -236,16 +240,25 @@ void CategoryWindow::runQuery() {
                                                       idAt(m_secondCombo, secondIndex));
     const int pages = text::toInt(m_walk.panel.pageCountText());
 
+    // The query holds the main window's walk controls from here until its fill
+    // has ended: the button that opened this window is the stop button meanwhile.
+    search::WalkContext walk = m_walk;
+    walk.session = 0;
+    const panel::Control button = m_mode == Mode::KeywordQuery ? panel::Control::CategoryKeywordButton
+                                                               : panel::Control::CategoryQueryButton;
+    if (!search::beginWalk(walk, button)) return;
     category::ListingHooks hooks;
     hooks.setCountText = [this](const std::string& gbk) { setCountText(gbk); };
     hooks.setWindowEnabled = [this](bool enabled) { setEnabled(enabled); };
     const std::optional<std::string> spm =
-        category::runCategoryListing(m_walk, id, part, category::kCategoryPageSize, hooks);
+        category::runCategoryListing(walk, id, part, category::kCategoryPageSize, hooks);
     m_started = StartedQuery{id, keyword, pages, spm.has_value()};
     // A newer walk that took the table over meanwhile owns its rows.
     if (spm) {
         m_spm = *spm;
-        category::startRemainingDetails(m_walk);
+        category::startRemainingDetails(walk);
+    } else {
+        search::endWalk(walk);
     }
     setEnabled(true);
     accept();

@@ -14,6 +14,7 @@
 #include "search/walk_context.h"
 
 #include <QDialog>
+#include <QRect>
 
 #include <cstdint>
 #include <optional>
@@ -41,6 +42,9 @@ class CategoryWindow final : public QDialog {
     static constexpr int kKeywordGroupBoxHeight = 200;
     static constexpr int kClientHeight = 3 + kGroupBoxHeight + 4;
     static constexpr int kKeywordClientHeight = 3 + kKeywordGroupBoxHeight + 4;
+    // The loading text's place: the designed left and width (64, 191), over the
+    // button's rows (the box's 99 to 149 plus the box's top of 3).
+    static constexpr QRect kStatusRect{64, 102, 191, 50};
 
     CategoryWindow(Mode mode, search::WalkContext& walk, QWidget* parent = nullptr);
 

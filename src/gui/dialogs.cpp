@@ -2,9 +2,13 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 #include <cstdio>
 #include <deque>
@@ -24,7 +28,9 @@ struct Script {
     };
     std::deque<Input> inputs;
     std::deque<QString> fileNames;
+    std::deque<Answer> answers;
     QStringList messages;
+    QStringList questions;
     QStringList prompts;
     QStringList windows;
     QStringList filters;
@@ -66,7 +72,30 @@ class TextInputDialog final : public QInputDialog {
     }
 };
 
+// The file dialog as the static helpers show it, with the dates in the
+// program's locale when it is the toolkit's own dialog.
+QString runFileDialog(QWidget* parent, const QString& caption, const QString& directory,
+                      const QString& filter, QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(parent, caption, directory, filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setProxyModel(new LocaleDatesModel(&dialog));
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles().value(0);
+}
+
 }  // namespace
+
+QVariant LocaleDatesModel::data(const QModelIndex& index, int role) const {
+    // Column 3 of the file system model: the date the file was last changed.
+    constexpr int kDateColumn = 3;
+    if (role == Qt::DisplayRole && index.column() == kDateColumn) {
+        if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel())) {
+            return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        }
+    }
+    return QIdentityProxyModel::data(index, role);
+}
 
 QInputDialog* createTextInputDialog(QWidget* parent, const QString& prompt, const QString& initial) {
     auto* dialog = new TextInputDialog(parent);
@@ -90,8 +119,46 @@ void showMessage(QWidget* parent, const QString& text) {
             return;
         }
     }
-    QMessageBox box(QMessageBox::Information, messageTitle(), text, QMessageBox::Ok, parent);
-    box.exec();
+    std::unique_ptr<QMessageBox> box(createMessageBox(parent, text));
+    box->exec();
+}
+
+QMessageBox* createMessageBox(QWidget* parent, const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Information, messageTitle(), text, QMessageBox::Ok, parent);
+    // The box takes its width from its layout's minimum, which a spacer across
+    // the bottom row raises; its own minimum width would be overridden.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        grid->addItem(new QSpacerItem(kMessageMinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    return box;
+}
+
+Answer askYesNoCancel(QWidget* parent, const QString& text) {
+    Script& s = script();
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.scripted || s.headless) {
+            s.questions.append(text);
+            if (s.answers.empty()) return Answer::Cancel;
+            const Answer answer = s.answers.front();
+            s.answers.pop_front();
+            return answer;
+        }
+    }
+    std::unique_ptr<QMessageBox> box(createMessageBox(parent, text));
+    box->setIcon(QMessageBox::Question);
+    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box->setDefaultButton(QMessageBox::Yes);
+    box->setEscapeButton(QMessageBox::Cancel);
+    switch (box->exec()) {
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        default:
+            return Answer::Cancel;
+    }
 }
 
 std::optional<QString> askText(QWidget* parent, const QString& prompt, const QString& initial) {
@@ -118,13 +185,13 @@ std::optional<QString> askText(QWidget* parent, const QString& prompt, const QSt
 QString saveFileName(QWidget* parent, const QString& caption, const QString& directory,
                      const QString& filter) {
     if (std::optional<QString> name = scriptedFileName(caption, filter)) return *name;
-    return QFileDialog::getSaveFileName(parent, caption, directory, filter);
+    return runFileDialog(parent, caption, directory, filter, QFileDialog::AcceptSave);
 }
 
 QString openFileName(QWidget* parent, const QString& caption, const QString& directory,
                      const QString& filter) {
     if (std::optional<QString> name = scriptedFileName(caption, filter)) return *name;
-    return QFileDialog::getOpenFileName(parent, caption, directory, filter);
+    return runFileDialog(parent, caption, directory, filter, QFileDialog::AcceptOpen);
 }
 
 int runModal(QDialog& dialog) {
@@ -174,6 +241,16 @@ QStringList shownMessages() {
     return script().messages;
 }
 
+void setNextAnswer(Answer answer) {
+    std::lock_guard lock(script().mutex);
+    script().answers.push_back(answer);
+}
+
+QStringList shownQuestions() {
+    std::lock_guard lock(script().mutex);
+    return script().questions;
+}
+
 QStringList shownPrompts() {
     std::lock_guard lock(script().mutex);
     return script().prompts;
@@ -194,7 +271,9 @@ void resetScript() {
     std::lock_guard lock(s.mutex);
     s.inputs.clear();
     s.fileNames.clear();
+    s.answers.clear();
     s.messages.clear();
+    s.questions.clear();
     s.prompts.clear();
     s.windows.clear();
     s.filters.clear();

@@ -7,6 +7,7 @@
 // Call from the window thread; the script itself is thread-safe.
 #pragma once
 
+#include <QIdentityProxyModel>
 #include <QString>
 #include <QStringList>
 
@@ -14,11 +15,23 @@
 
 class QDialog;
 class QInputDialog;
+class QMessageBox;
 class QWidget;
 
 namespace shelfwatch::gui::dialogs {
 
 void showMessage(QWidget* parent, const QString& text);
+// The box showMessage shows, unshown and owned by the caller. It is never
+// narrower than kMessageMinimumWidth: the toolkit sizes a box to its text,
+// and a short one ("已完成。") left the window manager too little room for the
+// title "信息：" beside its own buttons.
+inline constexpr int kMessageMinimumWidth = 240;
+QMessageBox* createMessageBox(QWidget* parent, const QString& text);
+
+// A question with the buttons 是, 否 and 取消 (title "信息："). Closing the box
+// answers Cancel; so do scripted and headless runs with no answer queued.
+enum class Answer { Yes, No, Cancel };
+Answer askYesNoCancel(QWidget* parent, const QString& text);
 // nullopt when the user cancels.
 std::optional<QString> askText(QWidget* parent, const QString& prompt, const QString& initial);
 // The chosen file, or an empty text when the user cancels.
@@ -30,6 +43,15 @@ QString saveFileName(QWidget* parent, const QString& caption, const QString& dir
                      const QString& filter);
 QString openFileName(QWidget* parent, const QString& caption, const QString& directory,
                      const QString& filter);
+
+// The toolkit's own file dialog (where the system offers none) shows its files
+// through this: the dates column in the program's locale, where the toolkit
+// takes the system's ("13 Dec 2026" under an English system).
+class LocaleDatesModel final : public QIdentityProxyModel {
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+};
 
 // Shows `dialog` modally and returns its result. Scripted runs record its object
 // name instead and answer QDialog::Rejected at once, as if it had been closed.
@@ -44,8 +66,10 @@ void setScripted(bool scripted);
 bool isScripted();
 void setNextInput(std::optional<QString> answer);  // nullopt answers Cancel
 void setNextFileName(const QString& fileName);     // "" answers Cancel
+void setNextAnswer(Answer answer);                 // for askYesNoCancel
 QStringList shownMessages();                       // in order, since the last reset
 QStringList shownPrompts();
+QStringList shownQuestions();    // the texts askYesNoCancel asked, in order
 QStringList shownWindows();      // object names given to runModal
 QStringList shownFileFilters();  // the filters of the file dialogs asked, in order
 void resetScript();

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -77,13 +78,15 @@ void HistoryRecorder::recordFinished(std::string_view kind, std::string subject,
 }
 
 void HistoryRecorder::record(bool stopped) {
-    TableQuery query{m_kind, history::querySubject(m_subject), std::nullopt};
+    TableQuery query{m_kind, history::querySubject(m_subject), std::nullopt, m_pages,
+                     m_walk.fetchState.pageEnds()};
     std::string error;
     // Every walk counts its list pages (from zero); one that fetched none of
     // them saw nothing to keep.
     if (!search::noListPageFetched(m_walk.fetchState))
-        query.run = history::recordWalk(m_walk.dataDir, m_walk.clock, m_walk.table,
-                                        {m_kind, m_subject, m_pages, stopped, false}, error);
+        query.run = history::recordWalk(
+            m_walk.dataDir, m_walk.clock, m_walk.table,
+            {m_kind, m_subject, m_pages, stopped, false, query.pageEnds, m_walk.fetchState.listPagesLost}, error);
     // A failed write loses only the record; the walk's table stays as it is.
     if (!query.run && !error.empty()) qWarning("history not recorded: %s", error.c_str());
     m_query = std::move(query);
@@ -118,17 +121,106 @@ HistoryView::HistoryView(search::WalkContext& walk, const HistoryRecorder* recor
     buttons->addWidget(m_refresh);
     buttons->addWidget(m_summary, 1);
 
+    m_runs = new QTreeWidget(this);
+    m_runs->setObjectName(QStringLiteral("runsTreeWidget"));
+    m_runs->setRootIsDecorated(false);
+    m_runs->setAlternatingRowColors(true);
+    m_runs->setUniformRowHeights(true);
+    m_runs->setHeaderLabels({QStringLiteral("时间"), QStringLiteral("类型"), QStringLiteral("查询内容"),
+                             QStringLiteral("行数"), QStringLiteral("结果")});
+    m_runs->header()->setStretchLastSection(false);
+    m_runs->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_runs->header()->setSectionResizeMode(2, QHeaderView::Stretch);
+    m_runs->setToolTip(QStringLiteral("选择一次查询，查看它与同一查询上一次完整记录相比的变化"));
+
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->setChildrenCollapsible(false);
+    split->addWidget(m_runs);
+    split->addWidget(m_changes);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 2);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_changes, 1);
+    layout->addWidget(split, 1);
     layout->addWidget(group);
     connect(m_refresh, &QPushButton::clicked, this, &HistoryView::refresh);
+    connect(m_runs, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        if (item != nullptr) showRunChanges(item->data(0, Qt::UserRole).toLongLong());
+    });
     refresh();
+}
+
+QString HistoryView::kindCaption(const std::string& kind) {
+    if (kind == history::kKindKeyword) return QStringLiteral("关键字");
+    if (kind == history::kKindListPage) return QStringLiteral("列表页");
+    if (kind == history::kKindStore) return QStringLiteral("店铺");
+    if (kind == history::kKindCategory) return QStringLiteral("分类");
+    return QString::fromStdString(kind);
+}
+
+QString HistoryView::outcomeCaption(history::Outcome outcome) {
+    switch (outcome) {
+        case history::Outcome::Done:
+            return QStringLiteral("完成");
+        case history::Outcome::Stopped:
+            return QStringLiteral("已停止");
+        case history::Outcome::Interrupted:
+            return QStringLiteral("被中断");
+        case history::Outcome::Failures:
+            return QStringLiteral("部分失败");
+        case history::Outcome::PagesLost:
+            return QStringLiteral("列表页缺失");
+    }
+    return QString();
+}
+
+void HistoryView::reloadRuns() {
+    m_runs->clear();
+    history::HistoryStore store(history::historyFile(m_walk.dataDir));
+    std::string error;
+    if (!store.openExisting(error)) return;
+    QList<QTreeWidgetItem*> items;
+    for (const history::RunInfo& run : store.runs()) {
+        auto* item = new QTreeWidgetItem({QString::fromStdString(history::runTimeText(run.time)),
+                                          kindCaption(run.kind), fromGbk(run.subject),
+                                          QString::number(run.rows), outcomeCaption(run.outcome)});
+        item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(run.id));
+        item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+        items.append(item);
+    }
+    m_runs->addTopLevelItems(items);
+}
+
+void HistoryView::showRunChanges(std::int64_t id) {
+    m_changes->clear();
+    history::HistoryStore store(history::historyFile(m_walk.dataDir));
+    std::string error;
+    if (!store.openExisting(error)) {
+        m_summary->setText(QStringLiteral("没有历史记录（configs.ini [history] keep=0 时不记录）。"));
+        return;
+    }
+    const std::optional<history::RunInfo> run = store.run(id);
+    if (!run) {
+        m_summary->setText(QStringLiteral("这次查询的记录已不在历史中。"));
+        return;
+    }
+    const std::optional<history::RunInfo> previous = store.previousComplete(*run);
+    if (!previous) {
+        m_summary->setText(
+            QStringLiteral("“%1”在 %2 之前没有完整的查询记录。")
+                .arg(fromGbk(run->subject), QString::fromStdString(history::runTimeText(run->time))));
+        return;
+    }
+    const std::vector<history::RunRow> earlier = store.rows(previous->id, true);
+    const std::vector<history::RunRow> later = store.rows(run->id, true);
+    showDiff(history::compareRuns(store, *previous, *run), earlier, later);
 }
 
 QString HistoryView::summaryText() const { return m_summary->text(); }
 
 void HistoryView::refresh() {
+    reloadRuns();
     m_changes->clear();
     const std::optional<HistoryRecorder::TableQuery> query =
         m_recorder != nullptr ? m_recorder->currentQuery() : std::nullopt;
@@ -142,20 +234,25 @@ void HistoryView::refresh() {
         m_summary->setText(QStringLiteral("没有历史记录（configs.ini [history] keep=0 时不记录）。"));
         return;
     }
-    std::optional<history::RunInfo> previous;
+    // The previous run that walked as many pages, when there is one.
+    history::RunInfo current;
     if (query->run) {
-        previous = store.previousComplete(*query->run);
+        current = *query->run;
     } else {
-        previous = store.newestComplete(query->kind, query->subject);
+        current.kind = query->kind;
+        current.subject = query->subject;
+        current.pages = query->pages;
     }
+    const std::optional<history::RunInfo> previous = store.previousComparable(current);
     if (!previous) {
         m_summary->setText(QStringLiteral("“%1”还没有更早的完整查询记录。").arg(fromGbk(query->subject)));
         return;
     }
     const std::vector<history::RunRow> earlier = store.rows(previous->id, true);
-    const std::vector<history::RunRow> later = history::tableRows(m_walk.table);
-    history::RunDiff diff = history::compareRows(earlier, later);
+    const std::vector<history::RunRow> later = history::tableRows(m_walk.table, query->pageEnds);
+    history::RunDiff diff = history::compareCovered(earlier, previous->pages, later, current.pages);
     diff.from = *previous;
+    diff.to = current;
     showDiff(diff, earlier, later);
 }
 
@@ -185,14 +282,23 @@ void HistoryView::showDiff(const history::RunDiff& diff, const std::vector<histo
             fromGbk(change.from), fromGbk(change.to));
     }
     m_changes->addTopLevelItems(items);
-    m_summary->setText(
+    QString summary =
         QStringLiteral("与 %1 的查询（第 %2 次记录）相比：新上架 %3，已下架 %4，重新上架 %5，变化 %6 项。")
             .arg(QString::fromStdString(history::runTimeText(diff.from.time)))
             .arg(diff.from.id)
             .arg(diff.added.size())
             .arg(diff.gone.size())
             .arg(diff.relisted.size())
-            .arg(diff.changed.size()));
+            .arg(diff.changed.size());
+    if (diff.pagesDiffer) {
+        summary += QStringLiteral("\n两次查询的页数不同（上次 %1 页，本次 %2 页），只对比前 %3 页的商品。")
+                       .arg(diff.from.pages)
+                       .arg(diff.to.pages)
+                       .arg(diff.comparedPages);
+        if (diff.pagesUnknown)
+            summary += QStringLiteral("页数多的那次记录没有分页信息，不计新上架和已下架。");
+    }
+    m_summary->setText(summary);
 }
 
 }  // namespace shelfwatch::gui

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -47,6 +48,8 @@ class HistoryRecorder final : public QObject {
         std::string kind;
         std::string subject;
         std::optional<history::RunInfo> run;
+        int pages = 0;
+        std::vector<int> pageEnds{};  // the table's row count after each list page
     };
     std::optional<TableQuery> currentQuery() const;
 
@@ -68,18 +71,30 @@ class HistoryRecorder final : public QObject {
     std::optional<TableQuery> m_query;
 };
 
-// "对比上次": the current table against the previous complete run of its query.
+// "变化对比": the list of recorded runs (time, kind, subject, rows, outcome,
+// newest first, as `shelfwatch-cli history` lists them) and the changes of a
+// run: the current table against the previous complete run of its query, or a
+// run picked from the list against the complete run of its query before it.
 class HistoryView final : public QWidget {
     Q_OBJECT
 
   public:
     HistoryView(search::WalkContext& walk, const HistoryRecorder* recorder, QWidget* parent = nullptr);
 
-    // Compares again with the table as it is now.
+    // Compares again with the table as it is now, and reads the run list anew.
     void refresh();
+    // Reads the run list from the history file (empty when there is none).
+    void reloadRuns();
+    // The changes of the recorded run `id` against the run before it.
+    void showRunChanges(std::int64_t id);
 
     QString summaryText() const;
     QTreeWidget* changes() const { return m_changes; }
+    QTreeWidget* runs() const { return m_runs; }
+
+    // How the list names a run's kind and outcome.
+    static QString kindCaption(const std::string& kind);
+    static QString outcomeCaption(history::Outcome outcome);
 
   private:
     void showDiff(const history::RunDiff& diff, const std::vector<history::RunRow>& earlier,
@@ -90,6 +105,7 @@ class HistoryView final : public QWidget {
     QLabel* m_summary = nullptr;
     QPushButton* m_refresh = nullptr;
     QTreeWidget* m_changes = nullptr;
+    QTreeWidget* m_runs = nullptr;
 };
 
 }  // namespace shelfwatch::gui

@@ -2,6 +2,7 @@
 // data directory, the main window and its panel, and runs the start-up.
 #include "app/app.h"
 #include "config/data_dir.h"
+#include "config/interrupt_watch.h"
 #include "gui/dialogs.h"
 #include "gui/gui_context.h"
 #include "gui/main_window.h"
@@ -24,8 +25,11 @@ int main(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     const bool headless = gui::prepareProcessEnvironment(argc, argv);
+    // Ctrl-C and SIGTERM: the walks stop and the window closes (startup.cpp), or
+    // a task run ends after the current task's report.
+    config::installInterruptWatch();
     QApplication qtApp(argc, argv);
-    gui::installToolkitTranslations();
+    gui::useChineseLocale();
 
     const gui::StartArguments start = gui::readStartArguments();
     app::AppOptions appOptions;

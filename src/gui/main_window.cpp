@@ -5,31 +5,40 @@
 #include "gui/placed_widgets.h"
 #include "gui/qt_text.h"
 #include "gui/result_table_model.h"
+#include "gui/views/page_view.h"
+#include "table/cell_order.h"
 #include "text/gbk_text.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolTip>
-#include <QWebEngineView>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -81,6 +90,82 @@ class CutTextTipDelegate final : public QStyledItemDelegate {
     }
 };
 
+// A word-wrapped label whose lines stand closer than the font's own line
+// spacing. The status label holds three lines in the designed 40 pixels; the
+// Chinese face's spacing (almost one and a half times its size) cut the third
+// one off. Lines here are the character size plus two pixels apart, which
+// Chinese characters (drawn within their em square) take without touching.
+class CompactLinesLabel final : public QLabel {
+  public:
+    using QLabel::QLabel;
+
+    int lineStep() const { return QFontInfo(font()).pixelSize() + 2; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        QTextLayout layout;
+        return lineCount(layout, width) * lineStep();
+    }
+    QSize sizeHint() const override { return {width(), heightForWidth(width())}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(
+            palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        QTextLayout layout;
+        const int lines = lineCount(layout, contentsRect().width());
+        const int pixels = QFontInfo(font()).pixelSize();
+        for (int i = 0; i < lines; ++i) {
+            const QTextLine line = layout.lineAt(i);
+            // The characters' tops one pixel below each step's top.
+            const qreal inkTop = line.ascent() - std::ceil(pixels * 0.92);
+            line.draw(&painter, QPointF(contentsRect().left(),
+                                        contentsRect().top() + i * lineStep() + 1 - inkTop - line.y()));
+        }
+    }
+
+  private:
+    int lineCount(QTextLayout& layout, int width) const {
+        QString shown = text();
+        shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        layout.setText(shown);
+        layout.setFont(font());
+        QTextOption option(alignment());
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int lines = 0;
+        qreal y = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+            ++lines;
+        }
+        layout.endLayout();
+        return lines;
+    }
+};
+
+// Calls `onDoubleClick` for every double-click on the table's viewport, on a
+// row or on the empty area below the rows alike (the view's own signal knows
+// only the former); the event goes on to the view as usual.
+class DoubleClickWatcher final : public QObject {
+  public:
+    DoubleClickWatcher(QObject* parent, std::function<void()> onDoubleClick)
+        : QObject(parent), m_onDoubleClick(std::move(onDoubleClick)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonDblClick) m_onDoubleClick();
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    std::function<void()> m_onDoubleClick;
+};
+
 // Label text baselines sit this far below the designed label tops, as in the
 // original dialog units, so labels line up with the edit boxes beside them.
 constexpr int kLabelNudge = 2;
@@ -104,6 +189,11 @@ MainWindow::MainWindow(table::ResultTable& table, Options options, QWidget* pare
                          192, 224, 256, 66);
     m_collectLine1 = makeLabel(m_collectBox, "collectLine1Label", QString(), 8, 15, 240, 20);
     m_collectLine2 = makeLabel(m_collectBox, "collectLine2Label", QString(), 8, 39, 240, 20);
+    // It lies over the table: painted in the window's own colour, with a
+    // framed edge, so the rows below do not show through its labels.
+    m_collectBox->setAutoFillBackground(true);
+    m_collectBox->setBackgroundRole(QPalette::Window);
+    m_collectBox->setFlat(false);
     m_collectBox->hide();
 
     m_noticeTimer = new QTimer(this);
@@ -119,11 +209,12 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::buildTable() {
     m_model = new ResultTableModel(m_table, this);
+    m_sortModel = new ResultSortModel(*m_model, this);
     m_tableView = place(new QTableView(this), "resultTableView", 0, 0, 568, 568);
-    m_tableView->setModel(m_model);
+    m_tableView->setModel(m_sortModel);
     m_tableView->setItemDelegate(new CutTextTipDelegate(m_tableView));
     m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tableView->setShowGrid(false);
     m_tableView->setAlternatingRowColors(true);
@@ -132,6 +223,7 @@ void MainWindow::buildTable() {
     m_tableView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_tableView->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tableView->verticalHeader()->hide();
+    m_tableView->installEventFilter(this);
     // The designed column widths hold the longest date-time text ("2014年7月25日
     // 15时30分20秒") only with narrow digits; the CJK face's own digits are, at
     // one pixel below the window's size.
@@ -144,10 +236,27 @@ void MainWindow::buildTable() {
     QHeaderView* header = m_tableView->horizontalHeader();
     header->setHighlightSections(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setStretchLastSection(false);
+    // A maximised window has no dead band right of the last column.
+    header->setStretchLastSection(true);
     for (int c = 0; c < table::kColumnCount; ++c) {
         m_tableView->setColumnWidth(c, table::columnWidth(c));
     }
+    // The table's own order until a header is clicked; a third click on the
+    // same header goes back to it.
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    header->setSortIndicatorClearable(true);
+    header->setSortIndicatorShown(true);
+    m_tableView->setSortingEnabled(true);
+    connect(header, &QHeaderView::sectionResized, this,
+            [this](int column, int, int) { onColumnResized(column); });
+
+    m_fitTimer = new QTimer(this);
+    m_fitTimer->setSingleShot(true);
+    m_fitTimer->setInterval(kFitColumnsDelayMs);
+    connect(m_fitTimer, &QTimer::timeout, this, &MainWindow::fitColumnsToContents);
+    auto fitSoon = [this] { m_fitTimer->start(); };
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, fitSoon);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, fitSoon);
 
     m_tableMenu = new QMenu(this);
     m_tableMenu->setObjectName(QStringLiteral("tableContextMenu"));
@@ -162,6 +271,8 @@ void MainWindow::buildTable() {
 
     connect(m_tableView, &QWidget::customContextMenuRequested, this, &MainWindow::onTableContextMenu);
     connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::syncSelectedRow);
+    connect(m_tableView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &MainWindow::syncSelectedRow);
     // A reset drops the selection without a selectionChanged signal.
     connect(m_model, &ResultTableModel::tableReset, this, &MainWindow::syncSelectedRow);
@@ -220,9 +331,11 @@ void MainWindow::buildPanel() {
     m_exportButton = makeButton(p, "exportPushButton", QStringLiteral("导 出"), 9, 255, 83, 25);
     m_analysisButton = makeButton(p, "analysisPushButton", QStringLiteral("报表分析"), 97, 255, 83, 25);
 
-    m_statusLabel = makeLabel(p, "statusLabel", QString(), 7, 283, 171, 40);
+    m_statusLabel = place(new CompactLinesLabel(p), "statusLabel", 7, 283, 171, 40);
+    m_statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_statusLabel->setTextFormat(Qt::PlainText);
     m_statusLabel->setWordWrap(true);
-    // Three lines in 40 pixels: one pixel smaller keeps the last line whole.
+    // Three lines in 40 pixels, at one pixel below the window's size.
     QFont statusFont = font();
     statusFont.setPixelSize(kDesignFontPixels - 1);
     m_statusLabel->setFont(statusFont);
@@ -231,10 +344,8 @@ void MainWindow::buildPanel() {
     setProgressText(text::gbk("用户交流群：见下方公告"));
 
     if (m_options.noticeBrowser) {
-        auto* view = new QWebEngineView(p);
-        // The page's own browser menu (back, reload, view source) is not offered.
-        view->setContextMenuPolicy(Qt::NoContextMenu);
-        m_noticeBrowser = view;
+        m_noticeView = PageView::create(p);
+        m_noticeBrowser = m_noticeView->widget();
     } else {
         auto* frame = new QFrame(p);
         frame->setFrameShape(QFrame::StyledPanel);
@@ -267,8 +378,8 @@ void MainWindow::attach(GuiContext* context) {
         if (m_context) handlers::onLocalCookieClicked(*m_context, checked);
     });
     connect(m_noticeTimer, &QTimer::timeout, this, run(&handlers::onNoticeTimer));
-    if (auto* view = qobject_cast<QWebEngineView*>(m_noticeBrowser)) {
-        connect(view, &QWebEngineView::loadFinished, this, [this](bool ok) {
+    if (m_noticeView) {
+        connect(m_noticeView, &PageView::loadFinished, this, [this](bool ok) {
             if (m_context) handlers::onNoticeLoaded(*m_context, ok);
         });
     }
@@ -278,9 +389,10 @@ void MainWindow::attach(GuiContext* context) {
     connect(actions.at(0), &QAction::triggered, this, run(&handlers::onOpenRowUrl));
     connect(actions.at(2), &QAction::triggered, this, run(&handlers::onCopyRow));
     connect(actions.at(4), &QAction::triggered, this, run(&handlers::onCollectItem));
-    connect(m_tableView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (m_context && index.isValid()) handlers::onTableDoubleClicked(*m_context, index.row());
-    });
+    // The preview is of the selected row, wherever in the table the double-click lands.
+    m_tableView->viewport()->installEventFilter(new DoubleClickWatcher(m_tableView, [this] {
+        if (m_context) handlers::onTableDoubleClicked(*m_context, m_table.selectedRow());
+    }));
 }
 
 void MainWindow::setStatusText(const std::string& gbk) {
@@ -363,8 +475,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::applyLayout(const config::MainWindowLayout& layout) {
     if (layout.columnWidths && static_cast<int>(layout.columnWidths->size()) == table::kColumnCount) {
+        // Only the widths the user chose are kept (currentLayout): one that
+        // differs from the design is the user's and stays; the others follow
+        // their contents again.
         for (int c = 0; c < table::kColumnCount; ++c) {
-            m_tableView->setColumnWidth(c, layout.columnWidths->at(static_cast<std::size_t>(c)));
+            const int width = layout.columnWidths->at(static_cast<std::size_t>(c));
+            setColumnWidthQuietly(c, width);
+            m_userSized[static_cast<std::size_t>(c)] = width != table::columnWidth(c);
         }
     }
     if (layout.geometry) {
@@ -378,7 +495,10 @@ void MainWindow::applyLayout(const config::MainWindowLayout& layout) {
         if (!shown) rect.moveTopLeft(QPoint(kDesignedLeft, kDesignedTop));
         setGeometry(rect);
     }
-    if (layout.maximized) setWindowState(windowState() | Qt::WindowMaximized);
+    // A window manager maps a window at its normal size: maximised before it
+    // is shown, the state is lost (showEvent maximises it once it is up).
+    m_restoreMaximized = layout.maximized;
+    if (layout.maximized && isVisible()) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 config::MainWindowLayout MainWindow::currentLayout() const {
@@ -389,7 +509,10 @@ config::MainWindowLayout MainWindow::currentLayout() const {
         layout.geometry = config::WindowGeometry{rect.x(), rect.y(), rect.width(), rect.height()};
     layout.maximized = maximized;
     std::vector<int> widths;
-    for (int c = 0; c < table::kColumnCount; ++c) widths.push_back(m_tableView->columnWidth(c));
+    for (int c = 0; c < table::kColumnCount; ++c) {
+        const bool own = m_userSized[static_cast<std::size_t>(c)];
+        widths.push_back(own ? m_tableView->columnWidth(c) : table::columnWidth(c));
+    }
     layout.columnWidths = std::move(widths);
     return layout;
 }
@@ -415,8 +538,79 @@ void MainWindow::onTableContextMenu(const QPoint& viewportPos) {
 }
 
 void MainWindow::syncSelectedRow() {
-    const QModelIndexList rows = m_tableView->selectionModel()->selectedRows();
-    m_table.setSelectedRow(rows.isEmpty() ? -1 : rows.first().row());
+    // The row the menu and the preview act on: the current one when it is
+    // selected, else the first selected in the view's order; as a table row.
+    const QItemSelectionModel* selection = m_tableView->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    int viewRow = -1;
+    if (current.isValid() && selection->isRowSelected(current.row(), QModelIndex())) {
+        viewRow = current.row();
+    } else {
+        const QModelIndexList rows = selection->selectedRows();
+        for (const QModelIndex& index : rows) {
+            if (viewRow < 0 || index.row() < viewRow) viewRow = index.row();
+        }
+    }
+    m_table.setSelectedRow(viewRow < 0 ? -1 : m_sortModel->tableRow(viewRow));
+}
+
+void MainWindow::setColumnWidthQuietly(int column, int width) {
+    const bool was = std::exchange(m_resizingColumns, true);
+    m_tableView->setColumnWidth(column, width);
+    m_resizingColumns = was;
+}
+
+void MainWindow::onColumnResized(int column) {
+    // The last column stretches with the window; its width is never the user's.
+    if (m_resizingColumns || column < 0 || column >= table::kColumnCount - 1) return;
+    m_userSized[static_cast<std::size_t>(column)] = true;
+}
+
+bool MainWindow::columnSizedByUser(int column) const {
+    return column >= 0 && column < table::kColumnCount && m_userSized[static_cast<std::size_t>(column)];
+}
+
+void MainWindow::fitColumnsToContents() {
+    m_fitTimer->stop();
+    // An emptied table keeps the widths its rows had.
+    if (m_sortModel->rowCount() == 0) return;
+    const bool was = std::exchange(m_resizingColumns, true);
+    for (int c = 0; c < table::kColumnCount; ++c) {
+        if (!m_userSized[static_cast<std::size_t>(c)]) m_tableView->resizeColumnToContents(c);
+    }
+    m_resizingColumns = was;
+}
+
+void MainWindow::copySelectedRows() {
+    QModelIndexList selected = m_tableView->selectionModel()->selectedRows();
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::vector<int> rows;
+    rows.reserve(static_cast<std::size_t>(selected.size()));
+    for (const QModelIndex& index : selected) {
+        const int row = m_sortModel->tableRow(index.row());
+        if (row >= 0) rows.push_back(row);
+    }
+    if (rows.empty()) return;
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(fromGbk(table::tabSeparatedRows(m_table, rows)));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_tableView && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        copySelectedRows();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (std::exchange(m_restoreMaximized, false)) {
+        // After the window manager has mapped the window at its normal size.
+        QTimer::singleShot(0, this, [this] { setWindowState(windowState() | Qt::WindowMaximized); });
+    }
 }
 
 }  // namespace shelfwatch::gui

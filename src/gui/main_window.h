@@ -5,8 +5,12 @@
 // handler keeps the panel on the right edge and lets the table and the notice
 // browser follow the window, which never gets smaller than the panel needs.
 // Its geometry and column widths are remembered between runs (applyLayout,
-// currentLayout); a table cell whose text is cut shows it whole as a tooltip. Every control event runs one
-// handler of gui/handlers once a GuiContext is attached. Window thread only.
+// currentLayout); a table cell whose text is cut shows it whole as a tooltip.
+// The table's columns follow their contents once a walk has filled them, until
+// the user sizes one; the last one takes the room that is left; a click on a
+// header sorts the view (never the table), and Ctrl+C copies the selected rows.
+// Every control event runs one handler of gui/handlers once a GuiContext is
+// attached. Window thread only.
 #pragma once
 
 #include "config/publisher_notice.h"
@@ -17,6 +21,7 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -33,6 +38,8 @@ class QTimer;
 namespace shelfwatch::gui {
 
 struct GuiContext;
+class PageView;
+class ResultSortModel;
 class ResultTableModel;
 
 class MainWindow final : public QWidget {
@@ -40,8 +47,8 @@ class MainWindow final : public QWidget {
 
   public:
     struct Options {
-        // The notice browser is a web engine view; without it a blank frame
-        // stands in its place (benchmarks measure the table alone).
+        // The notice browser is a page view (views/page_view.h); without it a
+        // blank frame stands in its place (benchmarks measure the table alone).
         bool noticeBrowser = true;
     };
 
@@ -77,8 +84,21 @@ class MainWindow final : public QWidget {
     QGroupBox* controlPanel() const { return m_panel; }
     QGroupBox* collectProgressBox() const { return m_collectBox; }
     QWidget* noticeBrowser() const { return m_noticeBrowser; }
+    // The notice browser's page view; null when the window has none.
+    PageView* noticeView() const { return m_noticeView; }
     QTableView* tableView() const { return m_tableView; }
     ResultTableModel* tableModel() const { return m_model; }
+    // The view's order over the table (a clicked header sorts it).
+    ResultSortModel* sortModel() const { return m_sortModel; }
+    // Columns sized to their contents once the rows stop changing for this long.
+    static constexpr int kFitColumnsDelayMs = 300;
+    // Sizes every column the user has not sized to its contents now.
+    void fitColumnsToContents();
+    // Whether the user's own width holds for `column` (contents no longer size it).
+    bool columnSizedByUser(int column) const;
+    // The selected rows as tab-separated lines on the clipboard (Ctrl+C), in
+    // the order the view shows them.
+    void copySelectedRows();
     QMenu* tableMenu() const { return m_tableMenu; }
     QTimer* noticeTimer() const { return m_noticeTimer; }
     // How many times in a row the notice page was reloaded for lacking its marker.
@@ -110,6 +130,8 @@ class MainWindow final : public QWidget {
     void closed();
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -119,6 +141,8 @@ class MainWindow final : public QWidget {
     void relayout(int width, int height);
     void onTableContextMenu(const QPoint& viewportPos);
     void syncSelectedRow();
+    void onColumnResized(int column);
+    void setColumnWidthQuietly(int column, int width);
 
     table::ResultTable& m_table;
     GuiContext* m_context = nullptr;
@@ -128,6 +152,11 @@ class MainWindow final : public QWidget {
     MenuPopup m_menuPopup;
 
     ResultTableModel* m_model = nullptr;
+    ResultSortModel* m_sortModel = nullptr;
+    QTimer* m_fitTimer = nullptr;
+    std::array<bool, table::kColumnCount> m_userSized{};
+    bool m_resizingColumns = false;
+    bool m_restoreMaximized = false;
     QTableView* m_tableView = nullptr;
     QGroupBox* m_panel = nullptr;
     QGroupBox* m_collectBox = nullptr;
@@ -153,6 +182,7 @@ class MainWindow final : public QWidget {
     QLabel* m_statusLabel = nullptr;
     QLabel* m_progressLabel = nullptr;
     QWidget* m_noticeBrowser = nullptr;
+    PageView* m_noticeView = nullptr;
     QMenu* m_tableMenu = nullptr;
     QTimer* m_noticeTimer = nullptr;
     config::NoticeReloads m_noticeReloads;

@@ -125,6 +125,22 @@ void QtMainPanel::setSearchButtonCaption(const std::string& text) {
     onWindowThread([&] { m_window->searchButton()->setText(fromGbk(text)); });
 }
 
+std::string QtMainPanel::buttonCaption(panel::Control button) const {
+    std::string result;
+    onWindowThread([&] {
+        if (auto* pushButton = qobject_cast<QPushButton*>(m_window->control(button)))
+            result = toGbk(pushButton->text());
+    });
+    return result;
+}
+
+void QtMainPanel::setButtonCaption(panel::Control button, const std::string& text) {
+    onWindowThread([&] {
+        if (auto* pushButton = qobject_cast<QPushButton*>(m_window->control(button)))
+            pushButton->setText(fromGbk(text));
+    });
+}
+
 void QtMainPanel::setCollectProgressVisible(bool visible) {
     onWindowThread([&] { m_window->setCollectProgressVisible(visible); });
 }

@@ -40,6 +40,8 @@ class QtMainPanel final : public panel::MainPanel {
     void setEnabled(panel::Control control, bool enabled) override;
     std::string searchButtonCaption() const override;
     void setSearchButtonCaption(const std::string& text) override;
+    std::string buttonCaption(panel::Control button) const override;
+    void setButtonCaption(panel::Control button, const std::string& text) override;
 
     void setCollectProgressVisible(bool visible) override;
     void setCollectProgressLines(const std::string& line1, const std::string& line2) override;

@@ -1,6 +1,7 @@
 #include "gui/result_table_model.h"
 
 #include "gui/qt_text.h"
+#include "table/cell_order.h"
 #include "text/gbk_text.h"
 
 #include <QCoreApplication>
@@ -89,6 +90,24 @@ QVariant ResultTableModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     if (section < 0 || section >= m_titles.size()) return {};
     return m_titles.at(section);
+}
+
+ResultSortModel::ResultSortModel(ResultTableModel& source, QObject* parent)
+    : QSortFilterProxyModel(parent), m_source(source) {
+    setSourceModel(&source);
+    // Rows keep coming while a walk runs; each lands at its place in the order.
+    setDynamicSortFilter(true);
+}
+
+int ResultSortModel::tableRow(int viewRow) const {
+    const QModelIndex source = mapToSource(index(viewRow, 0));
+    return source.isValid() ? source.row() : -1;
+}
+
+bool ResultSortModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    const int column = left.column();
+    const table::ResultTable& table = m_source.table();
+    return table::compareCells(column, table.cell(left.row(), column), table.cell(right.row(), column)) < 0;
 }
 
 }  // namespace shelfwatch::gui

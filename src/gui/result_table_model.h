@@ -9,6 +9,7 @@
 #include "table/result_table.h"
 
 #include <QAbstractTableModel>
+#include <QSortFilterProxyModel>
 #include <QTimer>
 
 namespace shelfwatch::gui {
@@ -44,6 +45,27 @@ class ResultTableModel final : public QAbstractTableModel {
     QTimer m_timer;
     int m_rowCount = 0;
     QStringList m_titles;
+};
+
+// The order the view shows the rows in: the table's own order until a header is
+// clicked, then by that column (numbers as numbers, dates as dates). Only the
+// view's rows move: the table, its row numbers and every walk, export and
+// collection see it as before; map a view row back with mapToSource before
+// handing it to the table. Window thread only.
+class ResultSortModel final : public QSortFilterProxyModel {
+    Q_OBJECT
+
+  public:
+    explicit ResultSortModel(ResultTableModel& source, QObject* parent = nullptr);
+
+    // The table row shown at `viewRow`, or -1.
+    int tableRow(int viewRow) const;
+
+  protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+  private:
+    ResultTableModel& m_source;
 };
 
 }  // namespace shelfwatch::gui

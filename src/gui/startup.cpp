@@ -6,26 +6,27 @@
 #include "gui/handlers/handlers.h"
 #include "gui/main_window.h"
 #include "gui/qt_main_panel.h"
+#include "gui/views/page_view.h"
 #include "net/page_fetcher.h"
+#include "search/fetch_state.h"
 #include "text/gbk_text.h"
 
 #include "sys/environment.h"
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 namespace shelfwatch::gui {
 namespace {
 
 const std::string kTaskArgument = "task";
-
-void setDefaultEnv(const char* name, const char* value) {
-    if (qEnvironmentVariableIsEmpty(name)) qputenv(name, value);
-}
 
 // Takes "--now VALUE" / "--now=VALUE" out of `args`; the last readable value counts.
 std::optional<item::DateTime> takeNowOption(std::vector<std::string>& args) {
@@ -69,6 +70,27 @@ const char kUsage[] =
     "\n"
     "shelfwatch-cli offers the same walks from a terminal: shelfwatch-cli --help.\n";
 
+// The few texts of the toolkit's file dialogs that its Chinese catalog
+// lacks (the type column's "Folder" among them); everything else falls
+// through to the catalog.
+class ToolkitGapsTranslator final : public QTranslator {
+  public:
+    using QTranslator::QTranslator;
+
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char*, int) const override {
+        if (context == nullptr || sourceText == nullptr) return {};
+        if (std::strcmp(context, "QAbstractFileIconProvider") != 0) return {};
+        static const std::pair<const char*, const char*> kTexts[] = {
+            {"Folder", "文件夹"}, {"Drive", "驱动器"},    {"Shortcut", "快捷方式"},
+            {"File", "文件"},     {"%1 File", "%1 文件"}, {"Unknown", "未知"}};
+        for (const auto& [english, chinese] : kTexts) {
+            if (std::strcmp(sourceText, english) == 0) return QString::fromUtf8(chinese);
+        }
+        return {};
+    }
+};
+
 }  // namespace
 
 std::optional<std::string> informationRequest(int argc, char** argv) {
@@ -83,11 +105,7 @@ std::optional<std::string> informationRequest(int argc, char** argv) {
 }
 
 bool prepareProcessEnvironment(int argc, char** argv) {
-    // The web engine refuses to start as root with its sandbox on, and its GPU
-    // path only produces warnings on virtual displays.
-    if (sys::runningAsRoot()) setDefaultEnv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    setDefaultEnv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PageView::prepareProcess();
 
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
@@ -142,7 +160,13 @@ bool installToolkitTranslations() {
         return false;
     }
     QCoreApplication::installTranslator(translator);
+    QCoreApplication::installTranslator(new ToolkitGapsTranslator(qApp));
     return true;
+}
+
+bool useChineseLocale() {
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
+    return installToolkitTranslations();
 }
 
 void applySkin(const std::filesystem::path& programDir) {
@@ -176,6 +200,15 @@ int runMainWindow(GuiContext& ctx, const StartDecision& decision) {
 
     // Closing the main window ends the program even while other windows are open.
     QObject::connect(&window, &MainWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // SIGTERM (a session logout) or Ctrl-C stops the walks and closes the window
+    // as the user's close does; the watch itself only sets atomics, so the window
+    // thread looks for it, also while a walk on it lets events run.
+    search::InterruptStopsWalks interrupt(ctx.walk.fetchState);
+    QTimer interruptPoll;
+    QObject::connect(&interruptPoll, &QTimer::timeout, &window, [&ctx, &window] {
+        if (ctx.walk.fetchState.interrupted == 1) window.close();
+    });
+    interruptPoll.start(200);
     QApplication::exec();
     ctx.panel.shutDown();
     return 0;

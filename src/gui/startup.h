@@ -46,6 +46,13 @@ StartDecision decideStart(const std::vector<std::string>& args);
 // After QApplication exists. True when they were found.
 bool installToolkitTranslations();
 
+// The program speaks Chinese whatever the system's language is: the default
+// locale becomes zh_CN (dates, numbers and names in the toolkit's own widgets,
+// its file dialogs among them) and the toolkit's translations are installed.
+// After QApplication exists and before any widget. True when the translations
+// were found.
+bool useChineseLocale();
+
 // The optional skin: applied when the skin library is installed beside the
 // program, otherwise the toolkit's own look stays.
 void applySkin(const std::filesystem::path& programDir);

@@ -4,6 +4,7 @@
 #include "gui/qt_text.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,7 +14,10 @@
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace shelfwatch::gui {
 namespace {
@@ -31,6 +35,10 @@ class KindDelegate final : public QStyledItemDelegate {
         auto* combo = new QComboBox(parent);
         combo->setEditable(false);
         for (const std::string& caption : task::kindCaptions()) combo->addItem(fromGbk(caption));
+        // The list opens with the editor, as a drop-down cell does: one click picks.
+        QTimer::singleShot(0, combo, [combo] {
+            if (combo->isVisible()) combo->showPopup();
+        });
         // A pick is the edit: commit it at once, as a drop-down list does.
         connect(combo, &QComboBox::activated, this, [this, combo] {
             auto* self = const_cast<KindDelegate*>(this);
@@ -88,7 +96,8 @@ class TaskGrid final : public QTableWidget {
 TaskEditor::TaskEditor(std::filesystem::path taskFile, CategoryPicker picker, QWidget* parent)
     : QDialog(parent), m_taskFile(std::move(taskFile)), m_picker(std::move(picker)) {
     setObjectName(QStringLiteral("taskEditor"));
-    setWindowTitle(QString());
+    // Named after the button that opens it, so the window can be told apart.
+    setWindowTitle(QStringLiteral("任务模式设定"));
     resize(560, 420);
 
     m_usage = new QPlainTextEdit(this);
@@ -140,6 +149,11 @@ TaskEditor::TaskEditor(std::filesystem::path taskFile, CategoryPicker picker, QW
     m_grid->setItemDelegateForColumn(task::kKindColumn, new KindDelegate(m_grid));
     m_grid->setItemDelegateForColumn(task::kPagesColumn, new PagesDelegate(m_grid));
     connect(m_grid, &QTableWidget::cellChanged, this, &TaskEditor::onItemChanged);
+    // A kind cell opens its list at the first click, not only at a second one.
+    connect(m_grid, &QTableWidget::cellClicked, this, [this](int row, int column) {
+        if (row < 1 || column != task::kKindColumn) return;
+        m_grid->editItem(m_grid->item(row, column));
+    });
     connect(m_add, &QPushButton::clicked, this, &TaskEditor::addRow);
     connect(m_delete, &QPushButton::clicked, this, &TaskEditor::deleteCurrentRow);
     connect(m_save, &QPushButton::clicked, this, &TaskEditor::save);
@@ -150,6 +164,49 @@ TaskEditor::TaskEditor(std::filesystem::path taskFile, CategoryPicker picker, QW
         appendRow(row);
         applyRowLock(m_grid->rowCount() - 1);
     }
+    fitValueColumns();
+    m_dirty = false;
+}
+
+void TaskEditor::fitValueColumns() {
+    // At least the designed width; wider where a text ("数码家电 || 50008090")
+    // would be cut.
+    for (int c : {task::kKindColumn, task::kKeywordColumn, task::kCategoryColumn, task::kStoreColumn}) {
+        const int designed =
+            c == task::kKindColumn ? m_grid->horizontalHeader()->defaultSectionSize() : kValueColumnWidth;
+        const QAbstractItemView* view = m_grid;
+        m_grid->setColumnWidth(c, std::max(designed, view->sizeHintForColumn(c)));
+    }
+}
+
+QString TaskEditor::unsavedQuestion() { return QStringLiteral("任务配置已修改，是否保存？"); }
+
+bool TaskEditor::mayClose() {
+    if (!m_dirty) return true;
+    switch (dialogs::askYesNoCancel(this, unsavedQuestion())) {
+        case dialogs::Answer::Yes:
+            return save();
+        case dialogs::Answer::No:
+            return true;
+        case dialogs::Answer::Cancel:
+            break;
+    }
+    return false;
+}
+
+void TaskEditor::reject() {
+    if (mayClose()) QDialog::reject();
+}
+
+void TaskEditor::closeEvent(QCloseEvent* event) {
+    // QDialog turns the close button into reject(), which asks; a close that
+    // comes some other way asks here.
+    if (isVisible() && m_dirty && !mayClose()) {
+        event->ignore();
+        return;
+    }
+    m_dirty = false;
+    QDialog::closeEvent(event);
 }
 
 QTableWidget* TaskEditor::grid() const { return m_grid; }
@@ -201,7 +258,9 @@ void TaskEditor::applyRowLock(int row) {
 
 void TaskEditor::onItemChanged(int row, int column) {
     if (m_filling) return;
+    m_dirty = true;
     if (column == task::kKindColumn) applyRowLock(row);
+    if (column != task::kPagesColumn) fitValueColumns();
 }
 
 void TaskEditor::pickCategory(int row) {
@@ -210,15 +269,20 @@ void TaskEditor::pickCategory(int row) {
     if (QTableWidgetItem* item = m_grid->item(row, task::kCategoryColumn)) item->setText(fromGbk(label));
 }
 
-void TaskEditor::addRow() { appendRow({}); }
+void TaskEditor::addRow() {
+    appendRow({});
+    m_dirty = true;
+}
 
 void TaskEditor::deleteCurrentRow() {
     const int row = m_grid->currentRow();
     // The header row is not a task.
-    if (row >= 1) m_grid->removeRow(row);
+    if (row < 1) return;
+    m_grid->removeRow(row);
+    m_dirty = true;
 }
 
-void TaskEditor::save() {
+bool TaskEditor::save() {
     const std::vector<task::TaskRow> rows = this->rows();
     QApplication::processEvents();
     // A file that could not be written must not be reported as saved: the
@@ -228,9 +292,11 @@ void TaskEditor::save() {
         dialogs::showMessage(
             this, QStringLiteral("保存失败：") + QString::fromUtf8(reinterpret_cast<const char*>(path.data()),
                                                                    static_cast<qsizetype>(path.size())));
-        return;
+        return false;
     }
+    m_dirty = false;
     dialogs::showMessage(this, fromGbk(text::gbk("已完成。")));
+    return true;
 }
 
 }  // namespace shelfwatch::gui

@@ -3,8 +3,9 @@
 // is the only working copy: nothing reaches task_cfg.ini until "保存配置", which
 // rewrites the whole file from the grid. Kind cells are picked from a drop-down,
 // the page cell takes a number, a category cell is filled only by the category
-// picker, and each row's value cells follow its kind (the row lock). Window
-// thread only.
+// picker, and each row's value cells follow its kind (the row lock). One click
+// on a kind cell opens its list; the value columns widen to their texts; Esc or
+// closing with unsaved changes asks whether to save them. Window thread only.
 #pragma once
 
 #include "task/task_config.h"
@@ -50,9 +51,25 @@ class TaskEditor final : public QDialog {
 
     void addRow();
     void deleteCurrentRow();
-    void save();
+    // False when the file could not be written (the message says so).
+    bool save();
+
+    // Whether the grid holds changes "保存配置" has not written yet.
+    bool hasUnsavedChanges() const { return m_dirty; }
+    // Asked on Esc and on closing the window with unsaved changes.
+    static QString unsavedQuestion();
+
+    // Esc and the window's close button end here: with unsaved changes the
+    // user is asked whether to save them first (是 saves and closes, 否 closes
+    // without saving, 取消 keeps the window open).
+    void reject() override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
 
   private:
+    bool mayClose();
+    void fitValueColumns();
     void appendRow(const task::TaskRow& row);
     void onItemChanged(int row, int column);
     void pickCategory(int row);
@@ -65,6 +82,7 @@ class TaskEditor final : public QDialog {
     QPushButton* m_delete = nullptr;
     QPushButton* m_save = nullptr;
     bool m_filling = false;
+    bool m_dirty = false;
 };
 
 }  // namespace shelfwatch::gui

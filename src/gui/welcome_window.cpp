@@ -1,11 +1,13 @@
 #include "gui/welcome_window.h"
 
+#include "gui/views/page_view.h"
+
+#include <QDesktopServices>
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
-#include <QWebEngineView>
 
 namespace shelfwatch::gui {
 
@@ -42,10 +44,9 @@ WelcomeWindow::WelcomeWindow(const QUrl& sponsorPage, QWidget* parent, bool with
 
     QWidget* browser = nullptr;
     if (withBrowser) {
-        m_view = new QWebEngineView(this);
-        m_view->setContextMenuPolicy(Qt::NoContextMenu);
+        m_view = PageView::create(this);
         m_view->setUrl(sponsorPage);
-        browser = m_view;
+        browser = m_view->widget();
     } else {
         auto* frame = new QFrame(this);
         frame->setFrameShape(QFrame::StyledPanel);
@@ -59,7 +60,11 @@ WelcomeWindow::WelcomeWindow(const QUrl& sponsorPage, QWidget* parent, bool with
     m_close->setGeometry(73, 229, 256, 24);
     m_close->setAutoDefault(false);
 
-    // No sponsorship listing is configured for this build, so the button opens nothing.
+    // The outcome is not looked at: a browser that cannot be started leaves
+    // the window as it is.
+    connect(m_sponsor, &QPushButton::clicked, this, [this] {
+        if (m_listing.isValid()) QDesktopServices::openUrl(m_listing);
+    });
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 }
 

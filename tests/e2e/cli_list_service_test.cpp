@@ -71,6 +71,19 @@ TEST_F(ListServiceCliE2e, CategoryKeywordIsCheckedBeforeAnyRequest) {
               std::min<std::size_t>(40, matches("16", {}, gbk("运动鞋"))));
 }
 
+// Ids beyond the 32-bit range are usage errors, never clamped to 2147483647.
+TEST_F(ListServiceCliE2e, CategoryIdsBeyondTheirRangeAreUsageErrors) {
+    for (const char* id : {"2147483648", "4294967296", "4294967297", "99999999999", "-1"}) {
+        SCOPED_TRACE(id);
+        for (const char* command : {"categories", "category"}) {
+            const CliRun run = cli({command, id});
+            EXPECT_EQ(run.exitCode, 2) << run.err;
+            EXPECT_EQ(run.out, "");
+        }
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(ListServiceCliE2e, CategoriesListsTheLevelBelow) {
     const CliRun first = cli({"categories"});
     ASSERT_EQ(first.exitCode, 0) << first.err;

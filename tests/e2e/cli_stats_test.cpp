@@ -1,5 +1,7 @@
 // The stats command of the real binary over what search writes: a workbook, a
 // CSV file and the same CSV on standard input give one grid; bad input fails.
+#include "text/gbk_text.h"
+
 #include "catalogue.h"
 #include "item_pages.h"
 #include "market_sim.h"
@@ -127,6 +129,25 @@ TEST_F(CliStatsTest, TheWidestDatesStayApartFromTheirWeekdays) {
         }
     }
     EXPECT_EQ(days, 7);
+}
+
+// A CSV a Chinese spreadsheet saved is GBK, and its first byte is D0 (序):
+// that is a text, not an old workbook; it gives the grid its UTF-8 form gives.
+// A JSON table needs two levels: a nesting bomb is refused, not followed.
+TEST_F(CliStatsTest, TellsFormatsApartByTheirSignatures) {
+    const fs::path csv = dataDir / "r.csv";
+    ASSERT_EQ(cli({"search", "连衣裙", "--pages", "2", "--out", csv.string()}).exitCode, 0);
+    const std::string utf8 = readFile(csv).substr(3);  // without the byte-order mark
+    const fs::path gbkCsv = dataDir / "gbk.csv";
+    std::ofstream(gbkCsv, std::ios::binary) << text::utf8ToGbk(utf8);
+    ASSERT_EQ(static_cast<unsigned char>(readFile(gbkCsv)[0]), 0xD0);
+    const CliRun fromGbk = cli({"stats", gbkCsv.string()});
+    ASSERT_EQ(fromGbk.exitCode, 0) << fromGbk.err;
+    EXPECT_EQ(fromGbk.out, cli({"stats", csv.string()}).out);
+
+    const CliRun bomb = cli({"stats", "-"}, std::string(1 << 20, '['));
+    EXPECT_EQ(bomb.exitCode, 5);
+    EXPECT_NE(bomb.err.find("nested deeper than 64 levels"), std::string::npos) << bomb.err;
 }
 
 TEST_F(CliStatsTest, UnreadableInputFails) {

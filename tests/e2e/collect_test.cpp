@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -242,6 +244,61 @@ TEST_F(CollectFromMarket, CliCollectWritesTheFolderAndTellsNoDescriptionFromNoPa
 
     r = cli({"collect", "http://127.0.0.1:1/item.htm?id=1"});
     EXPECT_EQ(r.exitCode, 4) << "the page cannot be fetched at all";
+}
+
+// What a hostile or careless page can make the collect command do to the disk
+// and the terminal: a hard link planted in the item folder is replaced, not
+// written through; control characters never reach the folder name or the
+// printed path; a title longer than a folder name may be is shortened, not
+// fatal; and the one-row table numbers its row 0, as every table does.
+TEST_F(CollectFromMarket, CliCollectReplacesLinksAndFitsEveryTitle) {
+    std::map<std::int64_t, sim::CatalogueItem> changed;
+    sim::installItemRoutes(server, [this, &changed](std::int64_t id) -> const sim::CatalogueItem* {
+        const auto found = changed.find(id);
+        if (found != changed.end()) return &found->second;
+        return sim::catalogueFor(server.seed()).find(id);
+    });
+    const std::int64_t id = sim::fixture::kMallTraditional;
+    const std::string url = sim::itemUrl(server.host(), id);
+
+    // A hard link to a file outside the collection, planted where info.txt goes.
+    const fs::path folder = root / collect::itemFolderName(item(id).title);
+    fs::create_directories(folder);
+    const fs::path outside = dataDir / "outside.txt";
+    std::ofstream(outside) << "precious";
+    fs::create_hard_link(outside, folder / "info.txt");
+    testing::CliRun r = cli({"collect", url});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readFile(outside), "precious");
+    const std::string info = readFile(folder / "info.txt");
+    EXPECT_EQ(info.rfind(gbk("序号 ： 0\r\n标题 ： "), 0), 0u) << info;
+
+    struct Case {
+        const char* why;
+        std::string title;
+    };
+    std::string longTitle;
+    for (int i = 0; i < 10000; ++i) longTitle += gbk("长");
+    const Case cases[] = {
+        {"escape and bell", gbk("好\x1b]0;pwned\x07货\x1b[2J")},
+        {"ten thousand characters", longTitle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        sim::CatalogueItem titled = item(id);
+        titled.title = titled.titleWritten = c.title;
+        changed[id] = titled;
+        r = cli({"collect", url});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        ASSERT_FALSE(r.out.empty());
+        const std::string printed = r.out.substr(0, r.out.size() - 1);
+        EXPECT_EQ(printed.find_first_of("\x1b\x07"), std::string::npos) << printed;
+        const fs::path saved(std::u8string(printed.begin(), printed.end()));
+        EXPECT_TRUE(fs::exists(saved / "index.html")) << printed;
+        EXPECT_EQ(saved.parent_path(), root);
+        EXPECT_LE(saved.filename().string().size(), 255u);
+        EXPECT_GT(saved.filename().string().size(), 200u * (c.title.size() > 1000));
+    }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "config/ini_file.h"
 #include "search/keyword_search.h"
+#include "search/store_query.h"
+#include "search/walk_controls.h"
 
 #include "support/walk_fixture.h"
 
@@ -202,6 +204,46 @@ TEST_F(WalkFixture, FillRemainingDetailsYieldsToANewerQuery) {
     EXPECT_EQ(table.rowCount(), 0);
     EXPECT_NE(panel.status(), search::doneText());
     EXPECT_FALSE(panel.isEnabled(panel::Control::SearchButton)) << "the newer query owns the controls";
+}
+
+// A store query started from its button holds every walk control; whichever
+// way it ends (its table taken over during the page walk, before the fill or
+// during it, or at its end) it gives back exactly what it took.
+TEST_F(WalkFixture, AStoreQueryGivesBackWhatItTookOnEveryPath) {
+    struct Case {
+        const char* name;
+        int clearAtPump;  // the processEvents call that clears the table; 0: none
+    };
+    const Case cases[] = {
+        {"in the page walk", 1}, {"before the fill", 2}, {"in the fill", 3}, {"to its end", 0}};
+    panel.setEnabled(panel::Control::AnalysisButton, false);  // not a walk's: left alone
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel.setPageCountText("1");
+        {
+            search::WalkScope walk(context(), panel::Control::StoreButton);
+            ASSERT_TRUE(walk);
+            EXPECT_EQ(panel.buttonCaption(panel::Control::StoreButton), search::stopCaption());
+            for (panel::Control other : search::kSessionControls)
+                EXPECT_EQ(panel.isEnabled(other), other == panel::Control::StoreButton)
+                    << static_cast<int>(other);
+            int pumped = 0;
+            panel.setProcessEventsHook([&] {
+                if (++pumped == c.clearAtPump) table.clear();
+            });
+            search::runStoreQuery(walk.context(), gbk("小美的店"));
+            panel.setProcessEventsHook({});
+            // Given back by the query itself, before its scope ends.
+            EXPECT_EQ(state.sessions.current(), 0u);
+        }
+        EXPECT_EQ(panel.buttonCaption(panel::Control::StoreButton), gbk("查询店铺"));
+        for (panel::Control control : search::kSessionControls)
+            EXPECT_TRUE(panel.isEnabled(control)) << static_cast<int>(control);
+        EXPECT_FALSE(panel.isEnabled(panel::Control::AnalysisButton));
+        if (c.clearAtPump == 0) {
+            EXPECT_EQ(panel.status(), search::doneText());
+        }
+    }
 }
 
 }  // namespace

@@ -1,12 +1,19 @@
 // The history through the real binary: walks are recorded as they finish,
 // listed, compared by query and pruned; and the best hours of a table.
+#include "text/gbk_text.h"
+
 #include "list_service.h"
 #include "search_pages.h"
 #include "support/simulated_market.h"
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -166,6 +173,129 @@ TEST_F(HistoryCliTest, StoreAndCategoryWalksAreRecorded) {
     std::ofstream(dataDir / "configs.ini") << "[history]\nkeep=0\n";
     ASSERT_EQ(cli({"--quiet", "store", "小美的店", "--out", (dataDir / "s.csv").string()}).exitCode, 0);
     EXPECT_EQ(runs().size(), 3u);
+}
+
+// A damaged history is named in one line and exit 5 by every command that reads
+// or prunes it, never listed as empty; a walk warns and still writes its table.
+TEST_F(HistoryCliTest, ADamagedHistoryIsReportedNotReadAsEmpty) {
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(cli({"--quiet", "search", "连衣裙", "--pages", "2", "--out", (dataDir / "a.csv").string()})
+                      .exitCode,
+                  0);
+    const std::filesystem::path file = dataDir / "history.sqlite";
+    for (const char* side : {"-wal", "-shm"}) std::filesystem::remove(file.string() + side);
+    const std::string whole = testing::readFile(file);
+    ASSERT_GT(whole.size(), 8192u);
+    std::string random(whole.size(), '\0');
+    for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 2654435761u) >> 11);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } damages[] = {{"random bytes", random}, {"truncated", whole.substr(0, 3000)}};
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << damage.bytes;
+        for (const std::vector<std::string>& args :
+             std::vector<std::vector<std::string>>{{"history"},
+                                                   {"history", "--json"},
+                                                   {"history", "--prune-older-than", "1d"},
+                                                   {"diff"},
+                                                   {"diff", "1", "2"}}) {
+            SCOPED_TRACE(args.size() > 1 ? args[0] + " " + args[1] : args[0]);
+            const CliRun run = cli(args);
+            EXPECT_EQ(run.exitCode, 5) << run.out << run.err;
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            EXPECT_NE(run.err.find(file.string()), std::string::npos) << run.err;
+        }
+        std::filesystem::remove(dataDir / "b.csv");
+        const CliRun walk = cli({"--quiet", "search", "连衣裙", "--out", (dataDir / "b.csv").string()});
+        EXPECT_EQ(walk.exitCode, 0) << walk.err;
+        EXPECT_NE(walk.err.find("history not recorded"), std::string::npos) << walk.err;
+        EXPECT_GT(testing::readFile(dataDir / "b.csv").size(), 0u);
+    }
+}
+
+// Readers take no write lock: a writer holding its transaction neither delays
+// nor empties `history` and `diff`.
+TEST_F(HistoryCliTest, ReadersRunBesideAWriter) {
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(cli({"--quiet", "search", "连衣裙", "--out", (dataDir / "a.csv").string()}).exitCode, 0);
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open((dataDir / "history.sqlite").string().c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; DELETE FROM items;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(runs().size(), 2u);
+    const CliRun diff = cli({"diff", "--json"});
+    EXPECT_EQ(diff.exitCode, 0) << diff.err;
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+}
+
+// A data folder the program may not write to: the history is still read.
+TEST_F(HistoryCliTest, AReadOnlyDataFolderIsStillRead) {
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(cli({"--quiet", "search", "连衣裙", "--out", (dataDir / "a.csv").string()}).exitCode, 0);
+    // Root writes anywhere; an unprivileged user namespace makes it nobody.
+    std::string prefix;
+    if (::geteuid() == 0) {
+        if (std::system("unshare -U true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no unprivileged user here";
+        prefix = "unshare -U ";
+    }
+    const std::filesystem::path out = testing::makeTempDir("shelfwatch-ro-out-");
+    std::filesystem::permissions(dataDir,
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    std::filesystem::permissions(dataDir,
+                                 std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    std::filesystem::permissions(dataDir / "history.sqlite", std::filesystem::perms::others_read,
+                                 std::filesystem::perm_options::add);
+    auto run = [&](const std::string& args) {
+        const std::string command = prefix + "'" + SHELFWATCH_CLI_PATH + "' --data-dir '" + dataDir.string() +
+                                    "' --now '" + testing::kCliNow + "' " + args + " >'" +
+                                    (out / "out").string() + "' 2>'" + (out / "err").string() + "'";
+        const int status = std::system(command.c_str());
+        return CliRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, testing::readFile(out / "out"),
+                      testing::readFile(out / "err")};
+    };
+    const CliRun listed = run("history --json");
+    const CliRun diff = run("diff --json");
+    std::filesystem::permissions(dataDir, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add);
+    std::filesystem::remove_all(out);
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_EQ(nlohmann::json::parse(listed.out).size(), 2u);
+    EXPECT_EQ(diff.exitCode, 0) << diff.err;
+}
+
+// Sizes stored in the file size nothing: the rows actually read do.
+TEST_F(HistoryCliTest, StoredRowCountsSizeNothing) {
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(cli({"--quiet", "search", "连衣裙", "--out", (dataDir / "a.csv").string()}).exitCode, 0);
+    const std::filesystem::path taskFile = dataDir / "task_cfg.ini";
+    std::ofstream(taskFile) << "[a]\noption=keyword\nword=" << text::gbk("连衣裙") << "\n";
+    ASSERT_EQ(cli({"--quiet", "task"}).exitCode, 0);
+    for (const char* count : {"100000000", "1000000000", "4000000000000000000"}) {
+        SCOPED_TRACE(count);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dataDir / "history.sqlite").string().c_str(), &db), SQLITE_OK);
+        const std::string sql = std::string("UPDATE runs SET row_count = ") + count;
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        const CliRun diff = cli({"diff", "1", "2", "--json"});
+        EXPECT_EQ(diff.exitCode, 0) << diff.err;
+        std::filesystem::remove_all(dataDir / "reports");
+        const CliRun task = cli({"--quiet", "task"});
+        EXPECT_EQ(task.exitCode, 0) << task.err;
+        bool compared = false;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dataDir / "reports")) {
+            if (entry.path().filename() == "changes.txt")
+                compared = testing::readFile(entry.path()).find(" new, ") != std::string::npos;
+        }
+        EXPECT_TRUE(compared);
+    }
 }
 
 }  // namespace

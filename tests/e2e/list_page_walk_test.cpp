@@ -45,8 +45,8 @@ TEST_F(WalkFixture, ListPageQueryWalksThePastedAddressWithoutDedupe) {
         EXPECT_EQ(table.row(row), expectedRow(row, *results[index])) << row;
     }
     EXPECT_EQ(fetcher.count(sim::kItemPagePath), table.rowCount());
-    // No completion text: the status keeps the fetch text, the progress its last value.
-    EXPECT_EQ(panel.status(), search::fetchingInfoText());
+    // The query ends with its completion text; the progress keeps its last value.
+    EXPECT_EQ(panel.status(), search::doneText());
     EXPECT_EQ(panel.progress(), search::progressText(table.rowCount(), table.rowCount()));
     EXPECT_EQ(panel.processEventsCalls(), 2 + table.rowCount());
 }

@@ -51,14 +51,23 @@ TEST_F(WalkFixture, RefreshRetriesFailedRowsAndGivesUpAfterThreeTries) {
     EXPECT_EQ(fetcher.count(noBlock), 3);
     EXPECT_EQ(fetcher.count(flaky), 2);
     EXPECT_EQ(fetcher.count(urlOf(sim::fixture::kOversold)), 0);
-    EXPECT_EQ(table.cell(4, table::kTitle), "keep me");
-    EXPECT_EQ(table.cell(4, table::kPrice), "old price");
-    EXPECT_EQ(table.cell(4, table::kSales), "");
+    // Its analysis had failed, so none of its cells held real values: the
+    // refresh writes them all.
+    EXPECT_EQ(table.cell(4, table::kTitle), gbk("2014夏季新款 韩版修身连衣裙"));
+    EXPECT_EQ(table.cell(4, table::kPrice), "128.00");
+    EXPECT_EQ(table.cell(4, table::kSales), "30");
+    EXPECT_EQ(table.cell(4, table::kLocation), gbk("浙江杭州"));
     EXPECT_EQ(table.cell(4, table::kSeller), gbk("小美的店"));
     EXPECT_EQ(table.cell(4, table::kStartTime), gbk("2014年7月25日8时"));
     EXPECT_EQ(table.cell(3, table::kSeller), catalogue.find(sim::fixture::kNoListingBlock)->seller);
     EXPECT_EQ(table.cell(2, table::kUrl), "");
-    EXPECT_EQ(panel.statusHistory(), (std::vector<std::string>{gbk("正在刷新失败的项目。"), ""}));
+    // Its analysis had succeeded: its price stays as it was.
+    EXPECT_EQ(table.cell(3, table::kPrice), "old price");
+    EXPECT_EQ(panel.statusHistory(),
+              (std::vector<std::string>{gbk("正在刷新失败的项目。"), gbk("完成操作。")}));
+    // Four rows taken; the removed item, the empty address and the page without
+    // listing times are still incomplete.
+    EXPECT_EQ(panel.progress(), search::progressText(4, 4) + "  " + gbk("未能获取：商品 3"));
     EXPECT_EQ(panel.processEventsCalls(), 1);
     for (panel::Control c : {panel::Control::PageCountEdit, panel::Control::SearchButton,
                              panel::Control::ExportButton, panel::Control::StoreButton}) {

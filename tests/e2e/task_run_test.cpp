@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -57,10 +58,10 @@ class TaskRunTest : public ::testing::Test {
         app::App program(testing::appOptionsFor(market, now));
         app::PanelBinding binding(program, panel);
         task::TaskRunOptions options = task::defaultRunOptions(market.dataDir);
-        options.queries.appendListItems = [this](search::WalkContext&, std::uint64_t,
+        options.queries.appendListItems = [this](search::WalkContext&, std::uint64_t, const std::string&,
                                                  const std::string& answer) {
             listAnswers.push_back(answer);
-            return 0;
+            return std::optional<int>(0);
         };
         if (adjustOptions) adjustOptions(options);
         task::TaskRunResult result = task::runTasks(binding.context(), options);
@@ -275,6 +276,78 @@ TEST_F(TaskRunTest, CliTaskRunsTheFile) {
     const testing::CliRun empty = market.cli({"task"});
     EXPECT_EQ(empty.exitCode, 0);
     EXPECT_NE(empty.out.find("no tasks"), std::string::npos) << empty.out;
+}
+
+// A report that cannot be written is no success: the command-line program says
+// which on standard error (also under --quiet) and exits 5, and run.log ends
+// with every missing report and why.
+TEST_F(TaskRunTest, CliTaskExitsFiveWhenAReportIsMissing) {
+    set("1", "option", "keyword");
+    set("1", "word", "blocked");
+    set("1", "ys", "0");
+    set("2", "option", "keyword");
+    set("2", "word", "fine");
+    set("2", "ys", "0");
+    const fs::path folder = reportsRoot / gbkPath(gbk("2014年7月31日8时"));
+    fs::create_directories(folder / gbkPath(gbk("抓取关键词 blocked.txt")) / "inside");
+    const testing::CliRun cli = market.cli({"--quiet", "task"});
+    EXPECT_EQ(cli.exitCode, 5) << cli.err;
+    EXPECT_EQ(cli.out, "");
+    EXPECT_NE(cli.err.find("导出失败："), std::string::npos) << cli.err;
+    EXPECT_NE(cli.err.find("1 of 2 reports could not be written"), std::string::npos) << cli.err;
+    EXPECT_TRUE(fs::exists(folder / gbkPath(gbk("抓取关键词 fine.txt"))));
+    const std::string log = testing::readFile(folder / "run.log");
+    EXPECT_NE(log.find("missing report: 1 [1] keyword \"blocked\": 导出失败："), std::string::npos) << log;
+    EXPECT_NE(log.find("done, 1 reports missing"), std::string::npos) << log;
+
+    // No report can be written where the reports folder is a file.
+    fs::remove_all(reportsRoot);
+    std::ofstream(reportsRoot) << "not a folder";
+    const testing::CliRun noFolder = market.cli({"--quiet", "task"});
+    EXPECT_EQ(noFolder.exitCode, 5) << noFolder.err;
+    EXPECT_NE(noFolder.err.find("2 of 2 reports could not be written"), std::string::npos) << noFolder.err;
+}
+
+// Report names are cleaned by characters: a "/" after a lone lead byte and a
+// NUL do not survive into the name; a subject too long for a file name is
+// shortened and the report keeps its ".txt".
+TEST_F(TaskRunTest, ReportNamesAreCleanedByCharactersAndFitTheFileSystem) {
+    set("1", "option", "keyword");
+    set("1", "word", "a\x81/b");
+    set("1", "ys", "0");
+    set("2", "option", "keyword");
+    set("2", "word", std::string("x\0y", 3));
+    set("2", "ys", "0");
+    set("3", "option", "keyword");
+    set("3", "word", std::string(300, 'w'));
+    set("3", "ys", "0");
+    const testing::CliRun cli = market.cli({"task"});
+    ASSERT_EQ(cli.exitCode, 0) << cli.err;
+    const fs::path folder = reportsRoot / gbkPath(gbk("2014年7月31日8时"));
+    const std::string longName = text::gbkToUtf8(gbk("抓取关键词 ")) + std::string(300, 'w');
+    // Room is left for the export's temporary suffix (".part-xxxxxx").
+    const std::string fitted = longName.substr(0, 255 - 16 - 4) + ".txt";
+    EXPECT_EQ(filesIn(folder), sorted({"changes.txt", "run.log", gbk("抓取关键词 ab.txt"),
+                                       gbk("抓取关键词 xy.txt"), text::utf8ToGbk(fitted)}));
+}
+
+// The task file is read once and only within a size bound: one linked to a
+// device is refused at once with the reason, and exit code 5.
+TEST_F(TaskRunTest, CliTaskRefusesATaskFileBeyondTheBound) {
+    fs::create_symlink("/dev/zero", taskFile);
+    const testing::CliRun cli = market.cli({"task"});
+    EXPECT_EQ(cli.exitCode, 5) << cli.err;
+    EXPECT_NE(cli.err.find("cannot read the task file: "), std::string::npos) << cli.err;
+    EXPECT_NE(cli.err.find("task_cfg.ini is not a regular file"), std::string::npos) << cli.err;
+
+    // Settings that cannot be read are named and left at their defaults.
+    fs::remove(taskFile);
+    fs::create_symlink("/dev/zero", market.dataDir / "configs.ini");
+    const testing::CliRun settings = market.cli({"task"});
+    EXPECT_EQ(settings.exitCode, 0) << settings.err;
+    EXPECT_NE(settings.err.find("configs.ini is not a regular file; its settings are not read"),
+              std::string::npos)
+        << settings.err;
 }
 
 // The seller's shop as the list service shows it on one visit: the listed item

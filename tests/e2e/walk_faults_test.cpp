@@ -10,6 +10,8 @@
 #include "search/list_page_query.h"
 #include "search/refresh_failed.h"
 #include "search/search_query.h"
+#include "search/store_query.h"
+#include "search/walk_controls.h"
 #include "search/walk_texts.h"
 #include "table/result_table.h"
 #include "text/gbk_text.h"
@@ -175,13 +177,13 @@ TEST_F(WalkFaultsTest, TheBreakerStopsAWalkTheMarketplaceRefuses) {
         Walk walk;
         int status;         // of the deny page
         int threshold;      // 0: no breaker
-        const char* cause;  // in the message
+        const char* cause;  // in the message (UTF-8)
     };
     const std::vector<Case> cases = {
-        {Walk::Keyword, 503, kThreshold, "HTTP status 503"},
-        {Walk::Keyword, 200, kThreshold, "names no seller"},
-        {Walk::ListPage, 403, kThreshold, "HTTP status 403"},
-        {Walk::ListPage, 200, kThreshold, "names no seller"},
+        {Walk::Keyword, 503, kThreshold, "返回 HTTP 503"},
+        {Walk::Keyword, 200, kThreshold, "返回了登录、验证或拒绝访问页面"},
+        {Walk::ListPage, 403, kThreshold, "返回 HTTP 403"},
+        {Walk::ListPage, 200, kThreshold, "返回了登录、验证或拒绝访问页面"},
         {Walk::ListPage, 503, 0, nullptr},
     };
     for (const Case& c : cases) {
@@ -222,7 +224,10 @@ TEST_F(WalkFaultsTest, TheBreakerStopsAWalkTheMarketplaceRefuses) {
             const std::string message = panel.messages().back();
             EXPECT_EQ(message, search::breakerText(*trip));
             EXPECT_NE(message.find(lastUrl), std::string::npos);
-            EXPECT_NE(message.find(c.cause), std::string::npos) << text::gbkToUtf8(message);
+            // The user reads the cause in Chinese, host first.
+            EXPECT_NE(message.find(gbk("原因：") + net::splitUrl(lastUrl).host + " " + gbk(c.cause)),
+                      std::string::npos)
+                << text::gbkToUtf8(message);
             EXPECT_NE(message.find(gbk("连续") + std::to_string(c.threshold)), std::string::npos);
             EXPECT_EQ(panel.status(), search::stoppedText());
             EXPECT_EQ(panel.searchButtonCaption(), search::searchCaption());
@@ -234,6 +239,115 @@ TEST_F(WalkFaultsTest, TheBreakerStopsAWalkTheMarketplaceRefuses) {
         refresh();
         expectSellers(0, table.rowCount());
     }
+}
+
+// A marketplace that refuses everything: no list page comes, so the walk says
+// so with the host and the cause instead of reporting an empty table as done.
+TEST_F(WalkFaultsTest, AWalkThatReadsNoListPageSaysWhy) {
+    enum class Kind { Keyword, ListPage, Store };
+    struct Case {
+        Kind kind;
+        int status;
+        std::string host;  // the host whose answer is named
+    };
+    const std::vector<Case> cases = {
+        {Kind::Keyword, 403, market.searchHost},
+        {Kind::ListPage, 503, market.searchHost},
+        {Kind::Store, 403, market.listHost},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        server.setRefusal({0, c.status});
+        fetcher.clear();
+        const std::size_t messagesBefore = panel.messages().size();
+        panel.setPageCountText("2");
+        search::WalkContext ctx = binding.context();
+        if (c.kind == Kind::Store) {
+            search::runStoreQuery(ctx, gbk("小美的店"));
+        } else {
+            runWalk(c.kind == Kind::Keyword ? Walk::Keyword : Walk::ListPage);
+        }
+        server.setRefusal({});
+
+        EXPECT_EQ(state.listPagesLost.load(), state.listPagesTried.load());
+        EXPECT_EQ(fetcher.count(sim::kItemPagePath), 0);
+        ASSERT_EQ(panel.messages().size(), messagesBefore + 1);
+        const std::string message = panel.messages().back();
+        EXPECT_EQ(message, search::noListPageText(state));
+        const std::string host = net::splitUrl("http://" + c.host + "/").host;
+        EXPECT_NE(message.find(gbk("原因：") + host + gbk(" 返回 HTTP ") + std::to_string(c.status)),
+                  std::string::npos)
+            << text::gbkToUtf8(message);
+        EXPECT_EQ(panel.status(), search::listsFailedText());
+        EXPECT_EQ(panel.searchButtonCaption(), search::searchCaption());
+        for (panel::Control control : search::kDetailWalkControls) EXPECT_TRUE(panel.isEnabled(control));
+        EXPECT_TRUE(panel.isEnabled(panel::Control::KeywordEdit));
+    }
+}
+
+// Rows whose analysis met a deny page hold what the deny page gave (its title,
+// no seller, no price); once the marketplace answers again, the refresh writes
+// every cell of them, and ends saying so with the count.
+TEST_F(WalkFaultsTest, TheRefreshFillsRowsADenyPageSpoiltCompletely) {
+    const auto items = listed();
+    constexpr int kGood = 3;
+    ASSERT_GE(items.size(), static_cast<std::size_t>(kGood + 3));
+    std::atomic<int> pagesAsked{0};
+    fetcher.setHook([&](const std::string& url) {
+        if (url.find(sim::kItemPagePath) != std::string::npos && ++pagesAsked == kGood + 1)
+            server.setRefusal({0, 200});
+    });
+    runWalk(Walk::ListPage, 0);
+    fetcher.setHook(nullptr);
+    server.setRefusal({});
+    const int rows = table.rowCount();
+    ASSERT_EQ(rows, static_cast<int>(items.size()));
+    for (int row = kGood; row < rows; ++row) {
+        EXPECT_EQ(table.cell(row, table::kTitle), gbk("访问受限")) << row;
+        EXPECT_EQ(table.cell(row, table::kSeller), "") << row;
+    }
+
+    // An item page without listing times leaves the start date empty whatever
+    // the refresh does: it is tried kRefreshAttempts times and stays lost.
+    int refreshed = 0;
+    int expectedAnalyses = 0;
+    int stillLost = 0;
+    for (int row = 0; row < rows; ++row) {
+        const bool timeless = !items[static_cast<std::size_t>(row)]->hasListingBlock;
+        if (row < kGood && !timeless) continue;
+        ++refreshed;
+        // A denied row is first analysed for its empty seller, then, still
+        // without a start date, tried again as many times as any such row.
+        expectedAnalyses += (row >= kGood ? 1 : 0) + (timeless ? search::kRefreshAttempts : 0);
+        stillLost += timeless ? 1 : 0;
+    }
+    const int analyses = refresh();
+    EXPECT_EQ(analyses, expectedAnalyses);
+    for (int row = 0; row < rows; ++row) {
+        const sim::CatalogueItem& item = *items[static_cast<std::size_t>(row)];
+        EXPECT_EQ(table.cell(row, table::kTitle), item.title) << row;
+        EXPECT_EQ(table.cell(row, table::kSeller), item.seller) << row;
+        EXPECT_EQ(table.cell(row, table::kSales), std::to_string(item.sales)) << row;
+        EXPECT_EQ(table.cell(row, table::kLocation), item.location) << row;
+        EXPECT_FALSE(table.cell(row, table::kPrice).empty()) << row;
+        EXPECT_EQ(table.cell(row, table::kStartTime).empty(), !item.hasListingBlock) << row;
+    }
+    EXPECT_EQ(panel.status(), search::doneText());
+    EXPECT_EQ(panel.progress(),
+              search::progressText(refreshed, refreshed) +
+                  (stillLost == 0 ? std::string() : "  " + search::lossText(state)));
+
+    // A row whose analysis had succeeded keeps the cells the refresh does not
+    // own, as before: only an empty start date brings it back.
+    table.setCell(0, table::kStartTime, "");
+    table.setCell(0, table::kTitle, "kept");
+    table.setCell(0, table::kPrice, "kept price");
+    EXPECT_EQ(refresh(), 1 + stillLost * search::kRefreshAttempts);
+    EXPECT_EQ(table.cell(0, table::kTitle), "kept");
+    EXPECT_EQ(table.cell(0, table::kPrice), "kept price");
+    EXPECT_FALSE(table.cell(0, table::kStartTime).empty());
+    EXPECT_EQ(panel.progress(), search::progressText(1 + stillLost, 1 + stillLost) +
+                                    (stillLost == 0 ? std::string() : "  " + search::lossText(state)));
 }
 
 TEST_F(WalkFaultsTest, EveryRequestWaitsForItsHostsSlot) {

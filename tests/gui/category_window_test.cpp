@@ -453,9 +453,18 @@ class CategoryWindowTest : public QObject {
         QVERIFY(matches.size() > 40u);
         const int expectedRows = static_cast<int>(std::min<std::size_t>(matches.size(), 120));
         QCOMPARE(h.table.rowCount(), expectedRows);
-        QVERIFY(h.window.control(panel::Control::ExportButton)->isEnabled());
+        // The fill goes on after the window has closed: until it ends the button
+        // that opened the window stops it, and the other walk controls stay locked.
+        auto* opener = qobject_cast<QPushButton*>(h.window.control(panel::Control::CategoryKeywordButton));
+        if (h.fetchState.sessions.active()) {
+            QVERIFY(!h.window.control(panel::Control::ExportButton)->isEnabled());
+            QVERIFY(!h.window.control(panel::Control::SearchButton)->isEnabled());
+        }
 
         QTRY_VERIFY_WITH_TIMEOUT(h.fetchState.threads.running() == 0, kTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(h.window.control(panel::Control::ExportButton)->isEnabled(), kTimeoutMs);
+        QCOMPARE(opener->text(), QStringLiteral("查分类关键字"));
+        QVERIFY(h.window.control(panel::Control::SearchButton)->isEnabled());
         for (int r = 0; r < expectedRows; ++r) {
             QCOMPARE(h.table.cell(r, table::kUrl),
                      sim::itemUrl(h.market.itemHost, matches[static_cast<std::size_t>(r)]->id));
@@ -498,6 +507,8 @@ class CategoryWindowTest : public QObject {
                 driveNextModal([](gui::CategoryWindow& window) { window.onFirstLevelChosen(1); });
                 grid->editItem(grid->item(1, task::kCategoryColumn));
                 cells << grid->item(1, task::kCategoryColumn)->text();
+                // The picks are unsaved: closing asks, and is told not to save.
+                gui::dialogs::setNextAnswer(gui::dialogs::Answer::No);
             });
         QTest::mouseClick(qobject_cast<QPushButton*>(h.window.control(panel::Control::TaskButton)),
                           Qt::LeftButton);

@@ -8,6 +8,7 @@
 #include "gui/gui_context.h"
 #include "gui/main_window.h"
 #include "gui/qt_main_panel.h"
+#include "gui/views/page_view.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -69,13 +70,13 @@ struct GuiHarness {
 
 }  // namespace shelfwatch::testing
 
-// QTEST_MAIN with what the web engine needs before the application exists, and
+// QTEST_MAIN with what the page views need before the application exists, and
 // every dialog scripted so that no test can block on one.
-#define SHELFWATCH_GUI_TEST_MAIN(TestClass)                         \
-    int main(int argc, char** argv) {                               \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); \
-        QApplication app(argc, argv);                               \
-        shelfwatch::gui::dialogs::setScripted(true);                \
-        TestClass test;                                             \
-        return QTest::qExec(&test, argc, argv);                     \
+#define SHELFWATCH_GUI_TEST_MAIN(TestClass)          \
+    int main(int argc, char** argv) {                \
+        shelfwatch::gui::PageView::prepareProcess(); \
+        QApplication app(argc, argv);                \
+        shelfwatch::gui::dialogs::setScripted(true); \
+        TestClass test;                              \
+        return QTest::qExec(&test, argc, argv);      \
     }

@@ -89,6 +89,99 @@ class HistoryViewTest : public QObject {
         QVERIFY(view.summaryText().contains(QStringLiteral("没有可对比")));
     }
 
+    // The recorded runs are listed newest first with their time, kind, subject,
+    // rows and outcome; picking one shows its changes against the complete
+    // run of its query before it.
+    void listsThePastRunsToPickFrom() {
+        testing::GuiHarness h;
+        h.context.walk.dataDir = m_dir;
+        auto& recorder = gui::HistoryRecorder::of(h.window, h.context.walk);
+        {
+            gui::HistoryView empty(h.context.walk, &recorder);
+            QCOMPARE(empty.runs()->topLevelItemCount(), 0);  // no history file yet
+        }
+        h.table.appendRecord(listing("1", "2014年7月1日", "10"));
+        h.table.appendRecord(listing("2", "2014年7月2日", "20"));
+        recorder.recordFinished(history::kKindKeyword, text::gbk("连衣裙"), 1, h.fetchState.stopClicks);
+        h.table.clear();
+        h.table.appendRecord(listing("1", "2014年7月1日", "15"));
+        h.table.appendRecord(listing("5", "", ""));  // details failed
+        recorder.recordFinished(history::kKindKeyword, text::gbk("连衣裙"), 1, h.fetchState.stopClicks);
+        h.table.clear();
+        h.table.appendRecord(listing("7", "2014年7月7日", "70"));
+        recorder.recordFinished(history::kKindStore, text::gbk("小美的店"), 1, h.fetchState.stopClicks);
+
+        gui::HistoryView view(h.context.walk, &recorder);
+        QTreeWidget* runs = view.runs();
+        QCOMPARE(runs->columnCount(), 5);
+        QCOMPARE(runs->headerItem()->text(0), QStringLiteral("时间"));
+        QCOMPARE(runs->topLevelItemCount(), 3);
+        QStringList listed;
+        for (int i = 0; i < runs->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = runs->topLevelItem(i);
+            QVERIFY2(row->text(0).startsWith(QStringLiteral("2014-07-25 15:30:20")),
+                     qPrintable(row->text(0)));
+            listed << row->text(1) + "|" + row->text(2) + "|" + row->text(3) + "|" + row->text(4);
+        }
+        QCOMPARE(listed, (QStringList{QStringLiteral("店铺|小美的店|1|完成"),
+                                      QStringLiteral("关键字|连衣裙|2|部分失败"),
+                                      QStringLiteral("关键字|连衣裙|2|完成")}));
+
+        // The second keyword run against the first: 1's price moved, 5 is new, 2 is gone.
+        QTreeWidgetItem* second = runs->topLevelItem(1);
+        const QRect at = runs->visualItemRect(second);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::mouseClick(runs->viewport(), Qt::LeftButton, {}, at.center());
+        QStringList seen;
+        for (int i = 0; i < view.changes()->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = view.changes()->topLevelItem(i);
+            seen << row->text(0) + " " + row->text(1);
+        }
+        QCOMPARE(seen, (QStringList{QStringLiteral("新上架 5"), QStringLiteral("已下架 2"),
+                                    QStringLiteral("价格变化 1")}));
+        // The first run of a query has nothing before it.
+        view.showRunChanges(runs->topLevelItem(2)->data(0, Qt::UserRole).toLongLong());
+        QCOMPARE(view.changes()->topLevelItemCount(), 0);
+        QVERIFY(view.summaryText().contains(QStringLiteral("之前没有完整的查询记录")));
+    }
+
+    // A run of fewer pages than the previous one: the items of the previous
+    // run's further pages are not "gone"; the summary says the page counts
+    // differ, and a previous run of the same count is preferred.
+    void comparesOnlyThePagesBothRunsWalked() {
+        testing::GuiHarness h;
+        h.context.walk.dataDir = m_dir;
+        auto& recorder = gui::HistoryRecorder::of(h.window, h.context.walk);
+        const std::string address = "https://s.taobao.com/list?q=b";
+        auto walked = [&](const std::vector<std::string>& ids, const std::vector<int>& pageEnds, int pages) {
+            h.table.clear();
+            h.fetchState.clearLosses();
+            for (const std::string& id : ids) h.table.appendRecord(listing(id, "2014年7月1日", "10"));
+            for (int end : pageEnds) h.fetchState.notePageRows(end);
+            recorder.recordFinished(history::kKindListPage, address, pages, h.fetchState.stopClicks);
+        };
+        walked({"1", "2", "3", "4"}, {2, 4}, 2);
+        walked({"1", "5"}, {2}, 1);  // 2 left page 1 for 5; 3 and 4 were on page 2
+
+        gui::HistoryView view(h.context.walk, &recorder);
+        QStringList seen;
+        for (int i = 0; i < view.changes()->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = view.changes()->topLevelItem(i);
+            seen << row->text(0) + " " + row->text(1);
+        }
+        QCOMPARE(seen, (QStringList{QStringLiteral("新上架 5"), QStringLiteral("已下架 2")}));
+        QVERIFY2(
+            view.summaryText().contains(QStringLiteral("页数不同（上次 2 页，本次 1 页），只对比前 1 页")),
+            qPrintable(view.summaryText()));
+
+        // Another one-page run is compared with the one-page run, not the two-page one.
+        walked({"1", "5"}, {2}, 1);
+        view.refresh();
+        QCOMPARE(view.changes()->topLevelItemCount(), 0);
+        QVERIFY(!view.summaryText().contains(QStringLiteral("页数不同")));
+    }
+
     void recordsAThreadedWalkOnceItsThreadsEnd() {
         testing::GuiHarness h;
         h.context.walk.dataDir = m_dir;

@@ -10,6 +10,7 @@
 #include "config/market_config.h"
 #include "gui/dialogs.h"
 #include "gui/gui_context.h"
+#include "gui/history_view.h"
 #include "gui/main_window.h"
 #include "gui/qt_main_panel.h"
 #include "gui/qt_text.h"
@@ -22,6 +23,7 @@
 #include "search/list_page_query.h"
 #include "search/search_query.h"
 #include "search/walk_context.h"
+#include "search/walk_controls.h"
 #include "table/result_table.h"
 #include "text/gbk_text.h"
 
@@ -45,8 +47,10 @@
 #include <algorithm>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -400,9 +404,11 @@ class KeywordSearchTest : public QObject {
         }
         QVERIFY(partialFills.size() >= 3);
 
-        // No completion text and no control or caption change.
-        QCOMPARE(h.window.statusText(), search::fetchingInfoText());
+        // The completion text, and every control given back.
+        QCOMPARE(h.window.statusText(), search::doneText());
         QCOMPARE(h.caption(), qt(search::searchCaption()));
+        QCOMPARE(qobject_cast<QPushButton*>(h.control(panel::Control::ListPageButton))->text(),
+                 QStringLiteral("按列表页查询"));
         QVERIFY(h.searchControlsEnabled(true));
         const int rows = std::min(44, static_cast<int>(m_results.size()));
         QTRY_COMPARE(h.window.tableModel()->rowCount(), rows);
@@ -417,7 +423,7 @@ class KeywordSearchTest : public QObject {
         QVERIFY(m_market->server.requests().empty());
         QCOMPARE(h.table.rowCount(), rows);
         QCOMPARE(h.sellersShown(), rows);
-        QCOMPARE(h.window.statusText(), search::fetchingInfoText());
+        QCOMPARE(h.window.statusText(), search::doneText());
     }
 
     void refreshFillsTheFailedRows() {
@@ -450,18 +456,104 @@ class KeywordSearchTest : public QObject {
         QVERIFY(statusDuringFetch);
         QVERIFY(!completeRowFetched);
         QVERIFY(!m_market->server.requests().empty());
-        QCOMPARE(h.window.statusText(), std::string());
+        QCOMPARE(h.window.statusText(), search::doneText());
+        QCOMPARE(h.window.progressText(), search::progressText(2, 2));
         for (panel::Control c : {panel::Control::PageCountEdit, panel::Control::SearchButton,
                                  panel::Control::ExportButton, panel::Control::StoreButton}) {
             QVERIFY(h.control(c)->isEnabled());
         }
         QCOMPARE(h.table.cell(0, table::kSeller), std::string("x"));
         for (int r = 1; r < 3; ++r) {
+            // Rows whose analysis had failed get every cell, the title too.
             const sim::CatalogueItem& item = *m_results[static_cast<std::size_t>(r)];
             QCOMPARE(h.table.cell(r, table::kSeller), item.seller);
-            QCOMPARE(h.table.cell(r, table::kTitle), std::string());  // not a refreshed column
+            QCOMPARE(h.table.cell(r, table::kTitle), item.title);
         }
         QTRY_COMPARE(h.sellersShown(), 3);
+    }
+
+    // While a walk runs on the window thread every other walk control is locked
+    // (Enter in the keyword box starts nothing either), its own button is the
+    // stop button and stops it between rows, a new walk starts with an empty
+    // progress line, and every control comes back; the run is kept as stopped.
+    void everyWalkLocksTheOthersAndStopsFromItsButton() {
+        SimHarness& h = *m_harness;
+        const std::string listAddress = "http://" + h.market.searchHost + sim::kListPagePrefix +
+                                        "pasted.htm?q=" + search::percentEncode(text::gbk("连衣裙"));
+        // The seller with the most listed items, so the store walk has rows to stop between.
+        std::map<std::string, int> perSeller;
+        for (const sim::CatalogueItem* item : m_results) ++perSeller[item->seller];
+        const auto busiest =
+            std::max_element(perSeller.begin(), perSeller.end(),
+                             [](const auto& a, const auto& b) { return a.second < b.second; });
+        QVERIFY(busiest->second >= 2);
+        struct Case {
+            const char* name;
+            panel::Control button;
+            const char* caption;
+            std::optional<std::string_view> kind;  // recorded as
+        };
+        const std::vector<Case> cases = {
+            {"store", panel::Control::StoreButton, "查询店铺", history::kKindStore},
+            {"list page", panel::Control::ListPageButton, "按列表页查询", history::kKindListPage},
+            {"refresh", panel::Control::RefreshButton, "刷新失败项目", std::nullopt},
+        };
+        for (const Case& c : cases) {
+            h.table.clear();
+            h.window.pageCountEdit()->setText(QStringLiteral("1"));
+            h.window.keywordEdit()->setText(QStringLiteral("连衣裙"));
+            h.window.setProgressText(search::progressText(9, 9));  // a previous walk's count
+            if (c.button == panel::Control::StoreButton) gui::dialogs::setNextInput(qt(busiest->first));
+            if (c.button == panel::Control::ListPageButton) gui::dialogs::setNextInput(qt(listAddress));
+            if (c.button == panel::Control::RefreshButton) {
+                for (int r = 0; r < 4; ++r) {
+                    const int row = h.table.appendRow();
+                    h.table.setCell(
+                        row, table::kUrl,
+                        sim::itemUrl(h.market.itemHost, m_results[static_cast<std::size_t>(r)]->id));
+                }
+            }
+            auto* own = qobject_cast<QPushButton*>(h.control(c.button));
+            int itemPages = 0;
+            bool sawProgressReset = false;
+            bool first = true;
+            bool lockedWhileRunning = true;
+            bool enterStartedNothing = true;
+            h.fetcher.setHook([&](const std::string& url) {
+                if (first) {
+                    first = false;
+                    sawProgressReset = h.window.progressText() != search::progressText(9, 9);
+                }
+                if (url.find(sim::kItemPagePath) == std::string::npos || ++itemPages != 1) return;
+                if (own->text() != qt(search::stopCaption()) || !own->isEnabled()) lockedWhileRunning = false;
+                for (panel::Control other : search::kSessionControls) {
+                    if (other != c.button && h.control(other)->isEnabled()) lockedWhileRunning = false;
+                }
+                QTest::keyClick(h.window.keywordEdit(), Qt::Key_Return);
+                if (h.fetchState.threads.running() != 0 || h.caption() != qt(search::searchCaption()))
+                    enterStartedNothing = false;
+                QTest::mouseClick(own, Qt::LeftButton);  // the stop
+            });
+            h.click(c.button);
+            h.fetcher.setHook({});
+
+            QVERIFY2(lockedWhileRunning, c.name);
+            QVERIFY2(enterStartedNothing, c.name);
+            QVERIFY2(sawProgressReset, c.name);
+            QCOMPARE(itemPages, 1);  // stopped before the next row
+            QCOMPARE(h.window.statusText(), search::stoppedText());
+            QCOMPARE(own->text(), QString::fromUtf8(c.caption));
+            for (panel::Control control : search::kSessionControls)
+                QVERIFY2(h.control(control)->isEnabled(), c.name);
+            QCOMPARE(h.caption(), qt(search::searchCaption()));
+            QCOMPARE(h.fetchState.sessions.current(), std::uint64_t{0});
+            if (c.kind) {
+                const auto query = gui::HistoryRecorder::of(h.window, h.context.walk).currentQuery();
+                QVERIFY2(query && query->run, c.name);
+                QCOMPARE(query->kind, std::string(*c.kind));
+                QCOMPARE(query->run->outcome, history::Outcome::Stopped);
+            }
+        }
     }
 
     void regionHelpExplainsTheRegionBox() {

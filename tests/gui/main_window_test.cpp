@@ -1,13 +1,16 @@
 // The main window as designed: controls, texts, positions, the table columns,
 // the resize rule and the table's right-click menu.
 #include "config/window_layout.h"
+#include "gui/dialogs.h"
 #include "gui/handlers/handlers.h"
 #include "gui/result_table_model.h"
+#include "table/result_table.h"
 #include "text/gbk_text.h"
 
 #include "gui_harness.h"
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
@@ -16,13 +19,16 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -75,7 +81,9 @@ class MainWindowTest : public QObject {
         row("statusLabel", "QLabel", {7, 283, 171, 40},
             QStringLiteral("准备就绪。\n请点击上方按钮执行操作\n查找地区功能暂只能搜关键字"));
         row("progressLabel", "QLabel", {7, 323, 171, 15}, QStringLiteral("用户交流群：见下方公告"));
-        row("noticeWebEngineView", "QWebEngineView", {1, 340, 188, 265}, QString());
+        // The notice browser: a web engine view, or a text browser in builds without one.
+        row("noticeWebEngineView", SHELFWATCH_WEBENGINE ? "QWebEngineView" : "QTextBrowser",
+            {1, 340, 188, 265}, QString());
     }
 
     void controlsAsDesigned() {
@@ -284,7 +292,7 @@ class MainWindowTest : public QObject {
             QVERIFY(QTest::qWaitForWindowExposed(&first.window));
             first.window.setGeometry(moved);
             first.window.tableView()->setColumnWidth(1, 260);
-            first.window.tableView()->setColumnWidth(11, 95);
+            first.window.tableView()->setColumnWidth(10, 95);
             first.window.close();
         }
         const auto saved = shelfwatch::config::readMainWindowLayout(dataDir, 12);
@@ -294,7 +302,7 @@ class MainWindowTest : public QObject {
         QVERIFY(!saved.maximized);
         QVERIFY(saved.columnWidths.has_value());
         QCOMPARE(saved.columnWidths->at(1), 260);
-        QCOMPARE(saved.columnWidths->at(11), 95);
+        QCOMPARE(saved.columnWidths->at(10), 95);
         QCOMPARE(saved.columnWidths->at(4), 135);
 
         GuiHarness second({}, dataDir);
@@ -303,7 +311,7 @@ class MainWindowTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&second.window));
         QCOMPARE(second.window.geometry(), moved);
         QCOMPARE(second.window.tableView()->columnWidth(1), 260);
-        QCOMPARE(second.window.tableView()->columnWidth(11), 95);
+        QCOMPARE(second.window.tableView()->columnWidth(10), 95);
         QCOMPARE(second.window.tableView()->columnWidth(0), 40);
         second.window.close();
     }
@@ -363,6 +371,216 @@ class MainWindowTest : public QObject {
     }
 
     void noticeTimerWaitsForStartUp() { QVERIFY(!window().noticeTimer()->isActive()); }
+
+    // A click on a header sorts the view by that column, numbers as numbers
+    // and dates as dates; the table keeps its rows and row numbers, and the
+    // row picked in the view is the one the menu, preview and copy act on.
+    void headerClickSortsTheViewOnly() {
+        struct Row {
+            const char* seq;
+            const char* end;
+            const char* sales;
+        };
+        const Row rows[] = {{"0", "2026年12月12日15时44分1秒", "9"},
+                            {"1", "2026年9月30日", "120"},
+                            {"2", "2026年12月12日8时", "15"},
+                            {"3", "", "0"}};
+        for (const Row& row : rows) {
+            shelfwatch::table::ItemRecord record;
+            record.seq = row.seq;
+            record.endTime = shelfwatch::text::gbk(row.end);
+            record.sales = row.sales;
+            record.url = std::string("http://item.example/") + row.seq;
+            m_harness->table.appendRecord(record);
+        }
+        window().tableModel()->applyChanges();
+        window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window()));
+        QTableView* view = window().tableView();
+        QHeaderView* header = view->horizontalHeader();
+        auto shownSeqs = [view] {
+            QStringList seqs;
+            for (int r = 0; r < view->model()->rowCount(); ++r)
+                seqs << view->model()->index(r, 0).data().toString();
+            return seqs.join(QLatin1Char(','));
+        };
+        auto clickHeader = [header](int column) {
+            const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+        };
+        QCOMPARE(shownSeqs(), QStringLiteral("0,1,2,3"));  // the table's own order at first
+
+        clickHeader(shelfwatch::table::kSales);
+        QCOMPARE(shownSeqs(), QStringLiteral("3,0,2,1"));  // 0 < 9 < 15 < 120
+        clickHeader(shelfwatch::table::kSales);
+        QCOMPARE(shownSeqs(), QStringLiteral("1,2,0,3"));
+        clickHeader(shelfwatch::table::kEndTime);
+        QCOMPARE(shownSeqs(), QStringLiteral("3,1,2,0"));  // empty, September, 8 o'clock, 15:44
+
+        // The table itself is untouched.
+        for (int r = 0; r < 4; ++r) QCOMPARE(m_harness->table.cell(r, 0), std::to_string(r));
+
+        // The second row shown is table row 1: the menu and the preview act on it.
+        view->selectRow(1);
+        QCOMPARE(m_harness->table.selectedRow(), 1);
+        view->selectRow(3);
+        QCOMPARE(m_harness->table.selectedRow(), 0);
+        QSignalSpy doubleClicks(view, &QAbstractItemView::doubleClicked);
+        const QRect cell = view->visualRect(view->model()->index(3, 1));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(doubleClicks.count(), 1);
+        QCOMPARE(window().sortModel()->tableRow(doubleClicks.at(0).at(0).value<QModelIndex>().row()), 0);
+
+        // A row appended while sorted lands at its place; the table appends it last.
+        shelfwatch::table::ItemRecord late;
+        late.seq = "4";
+        late.endTime = shelfwatch::text::gbk("2026年10月1日");
+        m_harness->table.appendRecord(late);
+        window().tableModel()->applyChanges();
+        QCOMPARE(shownSeqs(), QStringLiteral("3,1,4,2,0"));
+        QCOMPARE(m_harness->table.cell(4, 0), std::string("4"));
+    }
+
+    // Ctrl+C puts the selected rows on the clipboard, one tab-separated line
+    // each, in the order the view shows them.
+    void ctrlCCopiesTheSelectedRows() {
+        for (int r = 0; r < 3; ++r) {
+            shelfwatch::table::ItemRecord record;
+            record.seq = std::to_string(r);
+            record.title = shelfwatch::text::gbk("宝贝") + std::to_string(r);
+            m_harness->table.appendRecord(record);
+        }
+        window().tableModel()->applyChanges();
+        window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window()));
+        QTableView* view = window().tableView();
+        view->sortByColumn(shelfwatch::table::kSeq, Qt::DescendingOrder);
+        view->selectionModel()->select(view->model()->index(0, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        view->selectionModel()->select(view->model()->index(2, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QApplication::clipboard()->clear();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        const QString tabs(10, QLatin1Char('\t'));
+        QCOMPARE(
+            QApplication::clipboard()->text(),
+            QStringLiteral("2\t宝贝2") + tabs + QStringLiteral("\n0\t宝贝0") + tabs + QStringLiteral("\n"));
+        QVERIFY(shelfwatch::gui::dialogs::shownMessages().isEmpty());  // no box for a keyboard copy
+    }
+
+    // Once rows stop arriving the columns take their contents' width (today's
+    // dates are wider than the designed 135 pixels); a width the user set
+    // stays, also in the next run; the last column fills the rest.
+    void columnsFollowTheirContentsUntilTheUserSizesThem() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::filesystem::path dataDir = dir.path().toStdString();
+        {
+            GuiHarness h({}, dataDir);
+            shelfwatch::gui::handlers::restoreWindowLayout(h.context);
+            h.window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+            QTableView* view = h.window.tableView();
+            // Wider than all columns: the last one reaches the right edge.
+            h.window.resize(1600, 700);
+            const int last = shelfwatch::table::kColumnCount - 1;
+            const QHeaderView* header = view->horizontalHeader();
+            QCOMPARE(header->sectionViewportPosition(last) + header->sectionSize(last),
+                     view->viewport()->width());
+            h.window.resize(MainWindow::kDesignedClientWidth, MainWindow::kDesignedClientHeight);
+
+            view->setColumnWidth(shelfwatch::table::kTitle, 90);  // the user's own
+            shelfwatch::table::ItemRecord record;
+            record.seq = "0";
+            record.title = shelfwatch::text::gbk("一个很长很长很长很长很长很长很长很长的标题");
+            record.startTime = shelfwatch::text::gbk("2026年12月12日15时44分18秒");
+            record.endTime = shelfwatch::text::gbk("2026年12月19日15时44分18秒");
+            record.url = "https://item.taobao.com/item.htm?id=520000000001";
+            h.table.appendRecord(record);
+            h.window.tableModel()->applyChanges();
+            QCOMPARE(view->columnWidth(shelfwatch::table::kEndTime), 135);  // not while rows keep coming
+            QTRY_VERIFY(view->columnWidth(shelfwatch::table::kEndTime) != 135);
+            for (int c :
+                 {shelfwatch::table::kStartTime, shelfwatch::table::kEndTime, shelfwatch::table::kUrl}) {
+                const QRect cell = view->visualRect(view->model()->index(0, c));
+                const int text =
+                    view->fontMetrics().horizontalAdvance(view->model()->index(0, c).data().toString());
+                QVERIFY2(text + 6 <= cell.width(), qPrintable(QString::number(c)));
+            }
+            QCOMPARE(view->columnWidth(shelfwatch::table::kTitle), 90);
+            QVERIFY(h.window.columnSizedByUser(shelfwatch::table::kTitle));
+            QVERIFY(!h.window.columnSizedByUser(shelfwatch::table::kEndTime));
+            h.window.close();
+        }
+        // Kept: the user's width; the others go back to the design and follow
+        // their contents again.
+        const auto saved = shelfwatch::config::readMainWindowLayout(dataDir, 12);
+        QVERIFY(saved.columnWidths.has_value());
+        QCOMPARE(saved.columnWidths->at(shelfwatch::table::kTitle), 90);
+        QCOMPARE(saved.columnWidths->at(shelfwatch::table::kEndTime), 135);
+        GuiHarness again({}, dataDir);
+        shelfwatch::gui::handlers::restoreWindowLayout(again.context);
+        QVERIFY(again.window.columnSizedByUser(shelfwatch::table::kTitle));
+        QVERIFY(!again.window.columnSizedByUser(shelfwatch::table::kEndTime));
+    }
+
+    // Saved maximised, the window comes back maximised once it is shown (a
+    // window manager maps a window at its normal size and drops a state set
+    // before that).
+    void maximisedStateIsRestoredAfterShowing() {
+        shelfwatch::config::MainWindowLayout layout;
+        layout.geometry = shelfwatch::config::WindowGeometry{60, 60, 800, 600};
+        layout.maximized = true;
+        window().applyLayout(layout);
+        QVERIFY(!window().isMaximized());
+        window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window()));
+        QTRY_VERIFY(window().isMaximized());
+        QCOMPARE(window().normalGeometry().size(), QSize(800, 600));
+    }
+
+    // The collection box lies over the table: it has the window's background
+    // and a frame, so the rows below do not show through.
+    void collectProgressBoxCoversTheTable() {
+        for (int r = 0; r < 40; ++r) {
+            shelfwatch::table::ItemRecord record;
+            record.seq = std::to_string(r);
+            record.title = std::string(60, 'W');
+            record.url = std::string(60, 'W');
+            m_harness->table.appendRecord(record);
+        }
+        window().tableModel()->applyChanges();
+        window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window()));
+        window().setCollectProgressVisible(true);
+        window().setCollectProgressLines(shelfwatch::text::gbk("获取数据中。。。"),
+                                         shelfwatch::text::gbk("保存于软件collect目录"));
+        QGroupBox* box = window().collectProgressBox();
+        QVERIFY(box->autoFillBackground());
+        const QImage shot = window().grab().toImage();
+        const QColor background = window().palette().color(QPalette::Window);
+        // Right of the labels' text, between the two lines, and below the second.
+        for (const QPoint inside : {QPoint(230, 37), QPoint(120, 61), QPoint(250, 30)}) {
+            const QPoint at = box->mapTo(&window(), inside);
+            // The style shades a group box's inside a little; the table's rows are white or striped.
+            const QColor seen(shot.pixel(at * shot.devicePixelRatio()));
+            QVERIFY2(std::abs(seen.red() - background.red()) <= 6 &&
+                         std::abs(seen.green() - background.green()) <= 6 &&
+                         std::abs(seen.blue() - background.blue()) <= 6,
+                     qPrintable(seen.name() + QLatin1Char(' ') + background.name()));
+        }
+        // The title is whole inside the box.
+        QStyleOptionGroupBox option;
+        option.initFrom(box);
+        option.text = box->title();
+        option.subControls = QStyle::SC_GroupBoxLabel;
+        const QRect title =
+            box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+        QVERIFY(box->rect().contains(title));
+        QVERIFY(box->fontMetrics().horizontalAdvance(box->title()) <= title.width());
+    }
 
   private:
     MainWindow& window() { return m_harness->window; }

@@ -1,6 +1,7 @@
 // The picture preview against the simulator's pictures, and the table menu's
 // copy text and address check.
 #include "gui/handlers/handlers.h"
+#include "gui/main_window.h"
 #include "gui/preview_window.h"
 #include "gui/qt_text.h"
 #include "net/cookie_jar.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTableView>
 #include <QTest>
 
 #include <memory>
@@ -116,6 +118,36 @@ class PreviewTest : public QObject {
         harness.table.setSelectedRow(-1);
         gui::handlers::onTableDoubleClicked(harness.context, 0);
         QVERIFY(harness.window.findChild<gui::PreviewWindow*>() == nullptr);
+    }
+
+    // The double-click reaches the preview wherever it lands in the table: on a
+    // row, and on the empty area below the rows while a row is selected.
+    void doubleClickBelowTheRowsPreviewsTheSelectedRow() {
+        testing::GuiHarness harness(gui::MainWindow::Options{false});
+        for (int r = 0; r < 2; ++r) {
+            const int row = harness.table.appendRow();
+            harness.table.setCell(row, table::kUrl, pageFor("a/tiny.gif"));
+        }
+        harness.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&harness.window));
+        QTableView* view = harness.window.tableView();
+        QTRY_COMPARE(view->model()->rowCount(), 2);
+        QWidget* viewport = view->viewport();
+        const QPoint below(10, viewport->height() - 5);
+        QVERIFY(!view->indexAt(below).isValid());
+
+        // Nothing selected: nothing opens.
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, below);
+        QVERIFY(harness.window.findChild<gui::PreviewWindow*>() == nullptr);
+
+        view->selectRow(1);
+        QCOMPARE(harness.table.selectedRow(), 1);
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, below);
+        auto* preview = harness.window.findChild<gui::PreviewWindow*>();
+        QVERIFY(preview != nullptr);
+        QVERIFY(preview->isVisible());
+        QCOMPARE(harness.table.selectedRow(), 1);
+        preview->close();
     }
 
     void copyTextAndOpenableAddresses() {

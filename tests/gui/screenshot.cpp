@@ -1,11 +1,15 @@
 // Renders the main window with a few hundred rows of typical results into a PNG
 // (docs/main-window.png), so its look can be reviewed without running a query;
 // or, given a data folder whose market.ini points at a running simulator, the
-// window after a real one-page keyword search on the program's own clock.
-// Usage: gui_screenshot OUTPUT.png [--search KEYWORD --data-dir DIR]
+// window after a real one-page keyword search on the program's own clock. After
+// the search, --collect shows the collection box as the collection of the
+// selected row fills it, and --history searches once more and renders the
+// "变化对比" view with its run list and the newest run picked.
+// Usage: gui_screenshot OUTPUT.png [--search KEYWORD --data-dir DIR [--collect|--history]]
 //        (under xvfb-run or QT_QPA_PLATFORM=offscreen)
 #include "app/app.h"
 #include "gui/gui_context.h"
+#include "gui/history_view.h"
 #include "gui/main_window.h"
 #include "gui/qt_main_panel.h"
 #include "gui/result_table_model.h"
@@ -20,9 +24,11 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -30,7 +36,10 @@ namespace {
 
 // A one-page keyword search as the user runs it, shown in a window wide enough
 // for the minutes-left column.
-int searchShot(const char* output, const QString& keyword, const std::filesystem::path& dataDir) {
+enum class After { Nothing, Collect, History };
+
+int searchShot(const char* output, const QString& keyword, const std::filesystem::path& dataDir,
+               After after) {
     using namespace shelfwatch;
     app::AppOptions options;
     options.dataDir = dataDir;
@@ -44,15 +53,41 @@ int searchShot(const char* output, const QString& keyword, const std::filesystem
     window.show();
     window.keywordEdit()->setText(keyword);
     window.pageCountEdit()->setText(QStringLiteral("1"));
-    QTest::mouseClick(window.searchButton(), Qt::LeftButton);
     const QString idle = QString::fromStdString(text::gbkToUtf8(search::searchCaption()));
-    const bool done = QTest::qWaitFor(
-        [&] { return program.fetchState().threads.running() == 0 && window.searchButton()->text() == idle; },
-        120000);
-    window.tableModel()->applyChanges();
+    auto search = [&] {
+        QTest::mouseClick(window.searchButton(), Qt::LeftButton);
+        const bool finished = QTest::qWaitFor(
+            [&] {
+                return program.fetchState().threads.running() == 0 && window.searchButton()->text() == idle;
+            },
+            120000);
+        window.tableModel()->applyChanges();
+        return finished;
+    };
+    bool done = search();
+    if (done && after == After::History) done = search();
+    // The columns take their contents' width once the rows have settled.
+    QTest::qWait(gui::MainWindow::kFitColumnsDelayMs + 200);
     window.tableView()->selectRow(5);
+    QWidget* shown = &window;
+    std::unique_ptr<gui::HistoryView> history;
+    if (after == After::Collect) {
+        // What the collection of the selected row writes while it fetches its pictures.
+        window.setCollectProgressVisible(true);
+        window.setCollectProgressLines(text::gbk("提取图片中。。"), "TB2_detail_0005.jpg");
+    } else if (after == After::History) {
+        history =
+            std::make_unique<gui::HistoryView>(context.walk, &gui::HistoryRecorder::of(window, context.walk));
+        history->resize(900, 560);
+        history->show();
+        if (QTreeWidgetItem* newest = history->runs()->topLevelItem(0)) {
+            history->runs()->setCurrentItem(newest);
+            history->showRunChanges(newest->data(0, Qt::UserRole).toLongLong());
+        }
+        shown = history.get();
+    }
     QTest::qWait(500);
-    const bool saved = window.grab().save(QString::fromLocal8Bit(output));
+    const bool saved = shown->grab().save(QString::fromLocal8Bit(output));
     panel.shutDown();
     if (!done) std::fputs("the search did not finish in time\n", stderr);
     if (!saved) std::fprintf(stderr, "cannot write %s\n", output);
@@ -66,11 +101,17 @@ int main(int argc, char** argv) {
     gui::prepareProcessEnvironment(argc, argv);
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fputs("usage: gui_screenshot OUTPUT.png [--search KEYWORD --data-dir DIR]\n", stderr);
+        std::fputs(
+            "usage: gui_screenshot OUTPUT.png [--search KEYWORD --data-dir DIR [--collect|--history]]\n",
+            stderr);
         return 2;
     }
-    if (argc == 6 && std::strcmp(argv[2], "--search") == 0 && std::strcmp(argv[4], "--data-dir") == 0) {
-        return searchShot(argv[1], QString::fromLocal8Bit(argv[3]), argv[5]);
+    if ((argc == 6 || argc == 7) && std::strcmp(argv[2], "--search") == 0 &&
+        std::strcmp(argv[4], "--data-dir") == 0) {
+        After after = After::Nothing;
+        if (argc == 7 && std::strcmp(argv[6], "--collect") == 0) after = After::Collect;
+        if (argc == 7 && std::strcmp(argv[6], "--history") == 0) after = After::History;
+        return searchShot(argv[1], QString::fromLocal8Bit(argv[3]), argv[5], after);
     }
 
     const char* titles[] = {"夏季新款韩版修身显瘦连衣裙女装中长款雪纺裙子",

@@ -6,6 +6,7 @@
 #include "gui/gui_context.h"
 #include "gui/main_window.h"
 #include "gui/qt_main_panel.h"
+#include "gui/qt_text.h"
 #include "gui/text_window.h"
 #include "net/cookie_jar.h"
 #include "net/page_fetcher.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -161,14 +163,48 @@ class SingleItemTest : public QObject {
         QCOMPARE(m_harness->table.rowCount(), 0);
     }
 
-    void emptyInputShowsAnEmptyReport() {
-        gui::dialogs::setNextInput(QString());
-        m_harness->clickSingleItem();
-        QVERIFY(gui::currentTextWindow() != nullptr);
-        const std::string content = gui::currentTextWindow()->content();
-        QVERIFY(content.find(gbk("上架时间：1970年1月1日8时\r\n")) != std::string::npos);
-        QVERIFY(content.find(gbk("剩余库存：0\r\n当前销量：0\r\n")) != std::string::npos);
-        QVERIFY(gui::dialogs::shownMessages().isEmpty());
+    // A page that never came, or came as a deny page, is no item: the query says
+    // what failed (the host and the cause, in Chinese) instead of a report of
+    // empty values and 1970 dates.
+    void aFailedFetchSaysWhatFailed() {
+        const std::string item = sim::itemUrl(m_market->server.host(), sim::fixture::kWorkedExample);
+        const std::string host = net::splitUrl(item).host;  // named without its port
+        struct Case {
+            const char* name;
+            std::string address;
+            sim::Refusal refusal;
+            std::string cause;  // GBK
+        };
+        const std::vector<Case> cases = {
+            {"refused", "http://127.0.0.1:1/item.htm?id=1", {}, gbk("127.0.0.1 拒绝连接或无法连接")},
+            {"empty address", "", {}, gbk("地址无效，无法访问")},
+            {"deny page, 403", item, {0, 403}, host + gbk(" 返回 HTTP 403")},
+            {"deny page, 200", item, {0, 200}, host + gbk(" 返回了登录、验证或拒绝访问页面")},
+        };
+        for (const Case& c : cases) {
+            gui::dialogs::resetScript();
+            m_market->server.setRefusal(c.refusal);
+            gui::dialogs::setNextInput(QString::fromStdString(c.address));
+            m_harness->clickSingleItem();
+            m_market->server.setRefusal({});
+            const std::string expected =
+                gbk("未能获取商品信息。\r\n网址：") + c.address + gbk("\r\n原因：") + c.cause;
+            QVERIFY2(gui::dialogs::shownMessages().size() == 1, c.name);
+            QCOMPARE(gui::dialogs::shownMessages().front(), gui::fromGbk(expected));
+            QVERIFY(gui::currentTextWindow() != nullptr);
+            const std::string content = gui::currentTextWindow()->content();
+            QCOMPARE(content, expected);
+            QVERIFY2(content.find(gbk("1970")) == std::string::npos, c.name);
+        }
+        QCOMPARE(m_harness->table.rowCount(), 0);
+        // The documentation's picture of a failure message.
+        if (const QByteArray dir = qgetenv("SHELFWATCH_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            QMessageBox box(QMessageBox::Information, QStringLiteral("信息："),
+                            gui::dialogs::shownMessages().front(), QMessageBox::Ok, &m_harness->window);
+            box.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&box));
+            QVERIFY(box.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/failure-message.png")));
+        }
     }
 
     void aNewQueryReplacesTheWindow() {

@@ -3,14 +3,20 @@
 // window closes while a worker still writes to it.
 #include "gui/startup.h"
 
+#include "gui/dialogs.h"
 #include "gui/qt_text.h"
 #include "text/gbk_text.h"
 
 #include "gui_harness.h"
+#include <QAbstractFileIconProvider>
+#include <QDate>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -169,11 +175,38 @@ class StartupTest : public QObject {
 
     // Qt's own dialogs and buttons speak Chinese when the toolkit's
     // translations are installed (last: the translator stays installed).
+    // The locale is Chinese whatever the system's is: the file dialogs' dates
+    // and the toolkit's own names follow it.
     void toolkitTextsInChinese() {
+        QLocale::setDefault(QLocale::c());
+        const bool translated = gui::useChineseLocale();
+        QCOMPARE(QLocale().name(), QStringLiteral("zh_CN"));
+        QCOMPARE(QLocale().monthName(12, QLocale::ShortFormat), QStringLiteral("12月"));
+        QVERIFY2(
+            QLocale().toString(QDate(2026, 12, 13), QLocale::ShortFormat).startsWith(QStringLiteral("2026")),
+            qPrintable(QLocale().toString(QDate(2026, 12, 13), QLocale::ShortFormat)));
         const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
         if (!QFile::exists(folder + QStringLiteral("/qtbase_zh_CN.qm")))
             QSKIP("qtbase_zh_CN.qm not installed");
-        QVERIFY(gui::installToolkitTranslations());
+        QVERIFY(translated);
+        // The file dialog's type column: a text the toolkit's catalog lacks.
+        QTemporaryDir folderDir;
+        QCOMPARE(QAbstractFileIconProvider().type(QFileInfo(folderDir.path())), QStringLiteral("文件夹"));
+        {
+            QFileSystemModel files;
+            const QModelIndex root = files.setRootPath(folderDir.path());
+            QFile(folderDir.path() + QStringLiteral("/a.txt")).open(QIODevice::WriteOnly);
+            QTRY_COMPARE(files.rowCount(root), 1);
+            // The toolkit's model dates by the system's locale; the dialogs show it through this.
+            gui::dialogs::LocaleDatesModel shown;
+            shown.setSourceModel(&files);
+            const QModelIndex date = shown.mapFromSource(files.index(0, 3, root));
+            const QDateTime changed = files.lastModified(files.index(0, 3, root));
+            QCOMPARE(date.data().toString(),
+                     QLocale(QStringLiteral("zh_CN")).toString(changed, QLocale::ShortFormat));
+            QVERIFY2(date.data().toString().startsWith(QString::number(changed.date().year())),
+                     qPrintable(date.data().toString()));
+        }
         QDialogButtonBox buttons(QDialogButtonBox::Open | QDialogButtonBox::Save | QDialogButtonBox::Cancel);
         QCOMPARE(buttons.button(QDialogButtonBox::Open)->text(), QStringLiteral("打开"));
         QCOMPARE(buttons.button(QDialogButtonBox::Save)->text(), QStringLiteral("保存"));

@@ -11,6 +11,7 @@
 #include "gui_harness.h"
 #include "support/simulated_market.h"
 #include <QAbstractItemView>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -177,6 +178,70 @@ class TaskEditorTest : public QObject {
         gui::TaskEditor reloaded(m_file, picker("", -1));
         QCOMPARE(reloaded.grid()->rowCount(), 3);
         QCOMPARE(reloaded.grid()->item(2, 2)->text(), q("女装 || 16"));
+    }
+
+    // Esc or the close button with unsaved changes asks whether to save them:
+    // 是 saves and closes, 否 closes without saving, 取消 keeps the window. A
+    // grid without changes closes without asking.
+    void closingWithUnsavedRowsAsks_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<int>("answer");  // -1: nothing changed, nothing asked
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("saved");
+        const int yes = static_cast<int>(gui::dialogs::Answer::Yes);
+        const int no = static_cast<int>(gui::dialogs::Answer::No);
+        const int cancel = static_cast<int>(gui::dialogs::Answer::Cancel);
+        QTest::newRow("Esc, save") << true << yes << true << true;
+        QTest::newRow("Esc, discard") << true << no << true << false;
+        QTest::newRow("Esc, cancel") << true << cancel << false << false;
+        QTest::newRow("close button, save") << false << yes << true << true;
+        QTest::newRow("close button, cancel") << false << cancel << false << false;
+        QTest::newRow("Esc, unchanged") << true << -1 << true << false;
+    }
+
+    void closingWithUnsavedRowsAsks() {
+        QFETCH(bool, escape);
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, saved);
+        writeTasks();
+        gui::TaskEditor editor(m_file, picker("", -1));
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QVERIFY(!editor.hasUnsavedChanges());
+        if (answer >= 0) {
+            QTest::mouseClick(editor.addButton(), Qt::LeftButton);
+            editor.grid()->item(4, 4)->setText(q("5"));
+            QVERIFY(editor.hasUnsavedChanges());
+            gui::dialogs::setNextAnswer(static_cast<gui::dialogs::Answer>(answer));
+        }
+        if (escape) {
+            QTest::keyClick(&editor, Qt::Key_Escape);
+        } else {
+            editor.close();
+        }
+        QCOMPARE(gui::dialogs::shownQuestions(),
+                 answer >= 0 ? QStringList{gui::TaskEditor::unsavedQuestion()} : QStringList{});
+        QCOMPARE(editor.isVisible(), !closed);
+        // The added row holds only a page count: saved, it is section 4 (the
+        // file's own section 4 has an unknown kind and no page count).
+        QCOMPARE(config::iniRead(m_file, "4", "ys", "none"), std::string(saved ? "5" : "none"));
+    }
+
+    // One click on a kind cell opens its list; picking from it sets the kind.
+    void oneClickOpensTheKindList() {
+        writeTasks();
+        gui::TaskEditor editor(m_file, picker("", -1));
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QTableWidget* grid = editor.grid();
+        const QRect cell = grid->visualItemRect(grid->item(2, task::kKindColumn));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QComboBox* combo = nullptr;
+        QTRY_VERIFY((combo = grid->viewport()->findChild<QComboBox*>()) != nullptr);
+        QTRY_VERIFY(combo->view()->isVisible());
+        QCOMPARE(combo->count(), 3);
+        combo->hidePopup();
     }
 };
 

@@ -1,21 +1,22 @@
 // Renders the first-run welcome window, its browser showing the bundled sponsor
 // page, into a PNG (docs/welcome-window.png), and optionally the bundled notice
-// page at the size of the main window's notice browser. Needs a display with a
-// web engine (xvfb-run); windows are taken from the screen so the pages are in
-// the picture.
+// page at the size of the main window's notice browser. Needs a display
+// (xvfb-run); windows are taken from the screen so web engine pages are in the
+// picture.
 // Usage: gui_welcome_screenshot OUTPUT.png [NOTICE.png]
 #include "config/data_dir.h"
 #include "config/market_config.h"
 #include "config/publisher_notice.h"
 #include "gui/page_url.h"
 #include "gui/startup.h"
+#include "gui/views/page_view.h"
 #include "gui/welcome_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QScreen>
-#include <QWebEngineView>
+#include <QWidget>
 
 #include <cstdio>
 #include <filesystem>
@@ -23,11 +24,11 @@
 namespace {
 
 // Shows the view's window and lets the page load and paint.
-void waitForPage(QWebEngineView* view) {
+void waitForPage(shelfwatch::gui::PageView* view) {
     bool loaded = false;
     const QMetaObject::Connection connection =
-        QObject::connect(view, &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
-    view->window()->show();
+        QObject::connect(view, &shelfwatch::gui::PageView::loadFinished, [&](bool) { loaded = true; });
+    view->widget()->window()->show();
     QElapsedTimer clock;
     clock.start();
     while ((!loaded || clock.elapsed() < 1500) && clock.elapsed() < 20000) {
@@ -53,12 +54,13 @@ int main(int argc, char** argv) {
     bool ok = window.screen()->grabWindow(window.winId()).save(QString::fromLocal8Bit(argv[1]));
     if (argc > 2) {
         // The main window's notice browser is 188 pixels wide and 265 high at least.
-        QWebEngineView notice;
-        notice.setWindowFlags(Qt::FramelessWindowHint);
+        QWidget notice(nullptr, Qt::FramelessWindowHint);
         notice.setFixedSize(188, 265);
-        notice.setUrl(gui::pageUrl(config::noticeTarget(config::MarketConfig{}, res, config::kNoticeModeStart,
-                                                        "", config::kNoticeVersion)));
-        waitForPage(&notice);
+        gui::PageView* view = gui::PageView::create(&notice);
+        view->widget()->setGeometry(0, 0, 188, 265);
+        view->setUrl(gui::pageUrl(config::noticeTarget(config::MarketConfig{}, res, config::kNoticeModeStart,
+                                                       "", config::kNoticeVersion)));
+        waitForPage(view);
         ok = notice.screen()->grabWindow(notice.winId()).save(QString::fromLocal8Bit(argv[2])) && ok;
     }
     return ok ? 0 : 1;

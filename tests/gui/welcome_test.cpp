@@ -6,15 +6,25 @@
 #include "config/publisher_notice.h"
 #include "gui/handlers/handlers.h"
 #include "gui/startup.h"
+#include "gui/views/page_view.h"
 #include "gui/welcome_window.h"
 
 #include "gui_harness.h"
 #include "support/simulated_market.h"
+#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#if SHELFWATCH_WEBENGINE
+#include "gui/views/web_views.h"
+
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#else
+#include "gui/views/native_views.h"
+
+#include <QTextBrowser>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -41,7 +51,31 @@ gui::MainWindow::Options withBrowser() {
     return options;
 }
 
-QWebEngineView* noticeView(GuiHarness& h) { return qobject_cast<QWebEngineView*>(h.window.noticeBrowser()); }
+gui::PageView* noticeView(GuiHarness& h) { return h.window.noticeView(); }
+
+// The text of the element with this id on the loaded page, as the view shows it.
+QString elementText(gui::PageView* view, const QString& id) {
+#if SHELFWATCH_WEBENGINE
+    QVariant text;
+    bool answered = false;
+    static_cast<gui::WebPageView*>(view)->view()->page()->runJavaScript(
+        QStringLiteral("document.getElementById('%1').textContent").arg(id), [&](const QVariant& value) {
+            text = value;
+            answered = true;
+        });
+    if (!QTest::qWaitFor([&] { return answered; }, 10000)) return QStringLiteral("no answer");
+    return text.toString();
+#else
+    // No scripts run here: what the page itself holds there, without them.
+    auto* page = static_cast<gui::TextPageView*>(view);
+    const std::string& source = page->pageSource();
+    const std::string open = "id=\"" + id.toStdString() + "\">";
+    const std::size_t at = source.find(open);
+    if (at == std::string::npos) return QStringLiteral("no element");
+    const std::size_t from = at + open.size();
+    return QString::fromStdString(source.substr(from, source.find('<', from) - from));
+#endif
+}
 
 void runNotice(GuiHarness& h, std::string_view mode) {
     gui::handlers::openNotice(h.context, std::string(mode), "", std::string(config::kNoticeVersion));
@@ -49,8 +83,26 @@ void runNotice(GuiHarness& h, std::string_view mode) {
 
 }  // namespace
 
+// Takes the addresses the program hands to the system browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+  public:
+    QList<QUrl> opened;
+
+  public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
 class WelcomeTest : public QObject {
     Q_OBJECT
+
+  public slots:
+    // The system browser's stand-in: what the program asked it to open.
+    void openedUrl(const QUrl& url) { m_opened.append(url); }
+
+  private:
+    QList<QUrl> m_opened;
 
   private slots:
     void init() { gui::dialogs::resetScript(); }
@@ -94,7 +146,22 @@ class WelcomeTest : public QObject {
         gui::WelcomeWindow window(QUrl(QStringLiteral("about:blank")));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.sponsorButton()->click();  // opens nothing, and the window stays
+        // Nothing to open until a listing is given; the window stays either way.
+        window.sponsorButton()->click();
+        QVERIFY(m_opened.isEmpty());
+        QVERIFY(window.isVisible());
+        // The listing opens in the user's browser, the bundled page as well.
+        const QUrl listing(QStringLiteral("http://item.example/item.htm?id=42"));
+        const QUrl bundled = QUrl::fromLocalFile(QStringLiteral("/opt/shelfwatch/res/sponsor.html"));
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openedUrl");
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openedUrl");
+        window.setSponsorListing(listing);
+        window.sponsorButton()->click();
+        window.setSponsorListing(bundled);
+        window.sponsorButton()->click();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(m_opened, (QList<QUrl>{listing, bundled}));
         QVERIFY(window.isVisible());
         window.closeButton()->click();
         QVERIFY(!window.isVisible());
@@ -151,23 +218,23 @@ class WelcomeTest : public QObject {
     // No publisher host: the bundled page, which carries the marker and the version.
     void bundledNoticePage() {
         GuiHarness h(withBrowser());
-        QWebEngineView* view = noticeView(h);
+        gui::PageView* view = noticeView(h);
         QVERIFY(view);
-        QSignalSpy loads(view, &QWebEngineView::loadFinished);
+        QSignalSpy loads(view, &gui::PageView::loadFinished);
         runNotice(h, config::kNoticeModeStart);
         QCOMPARE(view->url().fileName(), QStringLiteral("notice.html"));
         QCOMPARE(view->url().query(), QStringLiteral("m=start&r=&ver=1.6"));
         QTRY_COMPARE_WITH_TIMEOUT(loads.count(), 1, 20000);
         QCOMPARE(loads.at(0).at(0).toBool(), true);
-        QVariant version;
-        bool answered = false;
-        view->page()->runJavaScript(QStringLiteral("document.getElementById('version').textContent"),
-                                    [&](const QVariant& value) {
-                                        version = value;
-                                        answered = true;
-                                    });
-        QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
-        QCOMPARE(version.toString(), QStringLiteral("1.6"));
+#if SHELFWATCH_WEBENGINE
+        // The page's script shows the version from its address.
+        QCOMPARE(elementText(view, QStringLiteral("version")), QStringLiteral("1.6"));
+#else
+        // Without scripts the version stays blank; the page itself is shown.
+        QCOMPARE(elementText(view, QStringLiteral("version")), QString());
+        auto* browser = static_cast<gui::TextPageView*>(view)->browser();
+        QVERIFY(browser->toPlainText().contains(QStringLiteral("数据目录")));
+#endif
         QTest::qWait(1000);
         QCOMPARE(loads.count(), 1);
         QCOMPARE(h.window.noticeReloads().reloadsInARow(), 0);
@@ -216,14 +283,51 @@ class WelcomeTest : public QObject {
         config::MarketConfig market;
         market.publisherHost = "127.0.0.1:1";
         GuiHarness h(withBrowser(), market);
-        QWebEngineView* view = noticeView(h);
-        QSignalSpy loads(view, &QWebEngineView::loadFinished);
+        gui::PageView* view = noticeView(h);
+        QSignalSpy loads(view, &gui::PageView::loadFinished);
         runNotice(h, config::kNoticeModeStart);
         QTRY_COMPARE_WITH_TIMEOUT(loads.count(), 4, 20000);
         QTest::qWait(2000);
         QCOMPARE(loads.count(), 4);
         QCOMPARE(h.window.noticeReloads().reloadsInARow(), config::NoticeReloads::kMaxReloadsInARow);
     }
+
+#if !SHELFWATCH_WEBENGINE
+    // The text browser: the publisher's GBK page shown as text, and its links
+    // opened in the system browser, relative ones against the page's address;
+    // other schemes and in-page anchors never leave the program.
+    void textBrowserShowsThePublisherPageAndOpensLinksOutside() {
+        testing::SimulatedMarket market;
+        QVERIFY(market.start());
+        GuiHarness h(withBrowser(), market.market);
+        auto* view = static_cast<gui::TextPageView*>(noticeView(h));
+        QSignalSpy loads(view, &gui::PageView::loadFinished);
+        runNotice(h, config::kNoticeModeStart);
+        QTRY_COMPARE_WITH_TIMEOUT(loads.count(), 1, 20000);
+        QCOMPARE(loads.at(0).at(0).toBool(), true);
+        const QString shown = view->browser()->toPlainText();
+        QVERIFY2(shown.contains(QStringLiteral("模拟市场公告")), qPrintable(shown));
+        QVERIFY(shown.contains(QStringLiteral("启动方式：start")));
+        QCOMPARE(view->browser()->contextMenuPolicy(), Qt::NoContextMenu);
+
+        UrlCatcher catcher;
+        for (const char* scheme : {"http", "https", "mailto", "file", "javascript"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
+        const QUrl page = view->url();
+        for (const char* link : {"zz.htm?x=1", "https://example.com/a", "#top", "javascript:alert(1)",
+                                 "mailto:someone@example.com", "file:///etc/passwd"}) {
+            emit view->browser()->anchorClicked(QUrl(QString::fromLatin1(link)));
+        }
+        for (const char* scheme : {"http", "https", "mailto", "file", "javascript"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        const QList<QUrl> expected = {page.resolved(QUrl(QStringLiteral("zz.htm?x=1"))),
+                                      QUrl(QStringLiteral("https://example.com/a")),
+                                      QUrl(QStringLiteral("mailto:someone@example.com"))};
+        QCOMPARE(catcher.opened, expected);
+        QCOMPARE(expected.front().path(), QStringLiteral("/softdir/kestrel/zz.htm"));
+        QCOMPARE(loads.count(), 1);  // nothing navigated inside the view
+    }
+#endif
 };
 
 SHELFWATCH_GUI_TEST_MAIN(WelcomeTest)

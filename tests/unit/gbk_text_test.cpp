@@ -386,6 +386,12 @@ TEST(GbkText, Encodings) {
     EXPECT_EQ(text::utf8ToGbk("ab宝\xF0\x9F\x98\x80xyz"), "ab" + bytes({0xB1, 0xA6}));
     // Invalid UTF-8 becomes U+FFFD, which has no GBK form either.
     EXPECT_EQ(text::utf8ToGbk("ok\xFFrest"), "ok");
+    // Text from outside keeps the rest: each character without a GBK form is one "?".
+    EXPECT_EQ(text::utf8ToGbkReplacing("ab宝\xF0\x9F\x98\x80xyz"), "ab" + bytes({0xB1, 0xA6}) + "?xyz");
+    EXPECT_EQ(text::utf8ToGbkReplacing("\xF0\x9F\x98\x80\xF0\x9F\x91\x97宝"), "??" + bytes({0xB1, 0xA6}));
+    EXPECT_EQ(text::utf8ToGbkReplacing("ok\xFFrest"), "ok?rest");
+    EXPECT_EQ(text::utf8ToGbkReplacing("宝贝"), text::utf8ToGbk("宝贝"));
+    EXPECT_EQ(text::utf8ToGbkReplacing(std::string("a\0b", 3)), "a") << "a text still ends at NUL";
 
     EXPECT_EQ(text::gbkToUtf8(bytes({0xB1, 0xA6, 0xB1, 0xB4})), "宝贝");
     EXPECT_EQ(text::gbkToUtf16(text::gbk("中A")), u"中A");

@@ -1,15 +1,16 @@
 // The run history: recording, choosing what to compare, the comparison itself,
-// the best hours of the week and several writers at once.
-#include "history/best_hours.h"
+// and several writers at once.
 #include "history/history_store.h"
 #include "history/run_diff.h"
 #include "text/gbk_text.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -93,8 +94,8 @@ TEST_F(HistoryTest, TwoRunsOfOneQueryGiveNewGoneRelistedAndChanged) {
     EXPECT_EQ(diff.changed[0].from, "40.00");
     EXPECT_EQ(diff.changed[0].to, "35.00");
     EXPECT_EQ(diffJson(diff),
-              R"({"changed":[{"field":"price","from":"40.00","id":"4","to":"35.00"}],"from":1,"gone":["2"],)"
-              R"("new":["5"],"relisted":["3"],"to":2})");
+              R"({"changed":[{"field":"price","from":"40.00","id":"4","to":"35.00"}],"comparedPages":1,)"
+              R"("from":1,"fromPages":1,"gone":["2"],"new":["5"],"relisted":["3"],"to":2,"toPages":1})");
     EXPECT_EQ(diffSummary(diff), "1 new, 1 gone, 1 relisted, 1 changed");
 }
 
@@ -177,6 +178,99 @@ TEST_F(HistoryTest, AnInterruptedRunIsRecordedAsSuchAndComparedOnlyWhenAsked) {
     const DiffChoice asked = chooseRuns(store, std::nullopt, interrupted->id);
     ASSERT_TRUE(asked.ok) << asked.error;
     EXPECT_EQ(compareRuns(store, asked.from, asked.to).gone, std::vector<std::string>{"2"});
+}
+
+// Runs that walked different page counts: only the pages both walked are
+// compared, the previous run with the same count is preferred, and the note
+// says so. Rows keep their page through the store; rows of a history written
+// before pages were kept have none.
+TEST_F(HistoryTest, RunsOfDifferentPageCountsCompareThePagesBothWalked) {
+    HistoryStore store(historyFile(dir));
+    std::string error;
+    ASSERT_TRUE(store.open(error)) << error;
+    const std::string kDress = "连衣裙";
+    auto runWith = [&](int pages, int day) {
+        RunInfo run = runOf("keyword", kDress, item::addDays(monday, day));
+        run.pages = pages;
+        return run;
+    };
+    // Three pages of two items, then one page of the same first two items and
+    // one new one: items 3 to 6 were only beyond the smaller run's page.
+    const std::vector<table::ItemRecord> three = {
+        item("1", "2014年7月1日", "10"), item("2", "2014年7月2日", "20"), item("3", "2014年7月3日", "30"),
+        item("4", "2014年7月4日", "40"), item("5", "2014年7月5日", "50"), item("6", "2014年7月6日", "60")};
+    const std::vector<table::ItemRecord> one = {item("1", "2014年7月1日", "11"),
+                                                item("7", "2014年7月7日", "70")};
+    const std::int64_t threePages = store.record(runWith(3, 0), three, error, {2, 4, 6});
+    const std::int64_t onePage = store.record(runWith(1, 1), one, error, {2});
+    ASSERT_GT(threePages, 0) << error;
+    ASSERT_GT(onePage, 0) << error;
+
+    const std::vector<RunRow> stored = store.rows(threePages, true);
+    ASSERT_EQ(stored.size(), 6u);
+    EXPECT_EQ(stored[0].page, 1);
+    EXPECT_EQ(stored[3].page, 2);
+    EXPECT_EQ(stored[5].page, 3);
+    EXPECT_EQ(pagesOfRows({2, 2, 3}, 4), (std::vector<int>{1, 1, 3, 0}));
+
+    struct Case {
+        const char* name;
+        std::vector<table::ItemRecord> earlier, later;
+        int earlierPages, laterPages;
+        std::vector<int> earlierEnds, laterEnds;
+        std::vector<std::string> added, gone;
+        bool differ, unknown;
+    };
+    const std::vector<Case> cases = {
+        {"more pages before", three, one, 3, 1, {2, 4, 6}, {2}, {"7"}, {"2"}, true, false},
+        {"more pages now", one, three, 1, 3, {2}, {2, 4, 6}, {"2"}, {"7"}, true, false},
+        {"same pages", three, three, 3, 3, {2, 4, 6}, {2, 4, 6}, {}, {}, false, false},
+        // Without the larger run's pages nothing can count as gone.
+        {"pages not known", three, one, 3, 1, {}, {2}, {"7"}, {}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RunRow> earlier, later;
+        const std::vector<int> earlierPages = pagesOfRows(c.earlierEnds, c.earlier.size());
+        const std::vector<int> laterPages = pagesOfRows(c.laterEnds, c.later.size());
+        for (std::size_t i = 0; i < c.earlier.size(); ++i)
+            earlier.push_back({itemKey(c.earlier[i].url), c.earlier[i], earlierPages[i]});
+        for (std::size_t i = 0; i < c.later.size(); ++i)
+            later.push_back({itemKey(c.later[i].url), c.later[i], laterPages[i]});
+        const RunDiff diff = compareCovered(earlier, c.earlierPages, later, c.laterPages);
+        EXPECT_EQ(diff.added, c.added);
+        EXPECT_EQ(diff.gone, c.gone);
+        EXPECT_EQ(diff.pagesDiffer, c.differ);
+        EXPECT_EQ(diff.pagesUnknown, c.unknown);
+        if (c.differ) {
+            EXPECT_EQ(diff.comparedPages, 1);
+        }
+    }
+
+    // A later one-page run is compared with the one-page run, not the newer
+    // three-page one; with no run of its count, with the newest of any.
+    const std::int64_t threeAgain = store.record(runWith(3, 2), three, error, {2, 4, 6});
+    ASSERT_GT(threeAgain, 0) << error;
+    RunInfo next = runWith(1, 3);
+    next.id = threeAgain + 1;
+    ASSERT_TRUE(store.previousComparable(next));
+    EXPECT_EQ(store.previousComparable(next)->id, onePage);
+    next.pages = 5;
+    EXPECT_EQ(store.previousComparable(next)->id, threeAgain);
+    next.id = 0;  // not recorded: the newest of the query
+    next.pages = 3;
+    EXPECT_EQ(store.previousComparable(next)->id, threeAgain);
+
+    // diff [A [B]] chooses and compares the same way, and says why items are missing.
+    const DiffChoice choice = chooseRuns(store, std::nullopt, onePage);
+    ASSERT_TRUE(choice.ok) << choice.error;
+    EXPECT_EQ(choice.from.id, threePages);
+    const RunDiff stored3to1 = compareRuns(store, choice.from, choice.to);
+    EXPECT_EQ(stored3to1.gone, std::vector<std::string>{"2"});
+    EXPECT_EQ(stored3to1.added, std::vector<std::string>{"7"});
+    const std::string text = diffText(stored3to1, store.rows(threePages, true), store.rows(onePage, true));
+    EXPECT_NE(text.find("different page counts (3 and 1)"), std::string::npos) << text;
+    EXPECT_NE(diffJson(stored3to1).find("\"comparedPages\":1"), std::string::npos);
 }
 
 TEST_F(HistoryTest, OutcomesAndTheKeepSetting) {
@@ -287,52 +381,121 @@ TEST_F(HistoryTest, ConcurrentWritersAllLand) {
     for (const RunInfo& run : runs) EXPECT_EQ(store.rows(run.id).size(), rows.size()) << run.id;
 }
 
-TEST_F(HistoryTest, BestHoursOnAHandMadeGridWithTies) {
-    report::SlotGrid grid;
-    grid.today = item::fromCivil(2014, 7, 28);
-    for (auto& day : grid.counts) {
-        for (int& count : day) count = 9;
+// The file is input: a stored row count sizes nothing, the rows read do.
+TEST_F(HistoryTest, StoredRowCountsAreNotTrusted) {
+    std::string error;
+    {
+        HistoryStore store(historyFile(dir));
+        ASSERT_TRUE(store.open(error)) << error;
+        record(store, runOf("keyword", "a", monday), {item("1", "a", "1"), item("2", "a", "1")});
+        record(store, runOf("keyword", "a", monday), {item("1", "a", "2")});
     }
-    grid.counts[3][2] = 0;   // fewest of all, but 02:00 is outside the prime hours
-    grid.counts[2][15] = 1;  // ties with the two below: earlier in the week wins
-    grid.counts[5][10] = 1;
-    grid.counts[2][20] = 1;
-    grid.counts[0][23] = 2;  // 23:00 is a prime hour
-    grid.counts[6][9] = 3;
-    const std::vector<BestHour> best = bestHours(grid, PrimeHours{9, 23}, 6);
-    EXPECT_EQ(best,
-              (std::vector<BestHour>{{2, 15, 1}, {2, 20, 1}, {5, 10, 1}, {0, 23, 2}, {6, 9, 3}, {0, 9, 9}}));
-    EXPECT_EQ(bestHours(grid, PrimeHours{0, 23}, 1), (std::vector<BestHour>{{3, 2, 0}}));
-    EXPECT_EQ(bestHours(grid, PrimeHours{9, 23}, 500).size(), 7u * 15u);
+    for (const char* count : {"100000000", "1000000000", "4000000000000000000", "-5"}) {
+        SCOPED_TRACE(count);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(historyFile(dir).string().c_str(), &db), SQLITE_OK);
+        const std::string sql = std::string("UPDATE runs SET row_count = ") + count;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
 
-    report::Report page;
-    attachBestHours(page, grid, bestHours(grid, PrimeHours{9, 23}, 1));
-    EXPECT_EQ(text::gbkToUtf8(page.bestText),
-              R"([{"day":2,"hour":15,"count":1,"date":"2014-7-30","weekday":"星期三"}])");
+        HistoryStore store(historyFile(dir));
+        ASSERT_TRUE(store.openExisting(error)) << error;
+        EXPECT_EQ(store.rows(1).size(), 2u);
+        EXPECT_EQ(store.rows(2, true).size(), 1u);
+        const RunDiff diff = compareRuns(store, *store.run(1), *store.run(2));
+        EXPECT_EQ(diff.gone.size(), 1u);
+        EXPECT_EQ(diff.changed.size(), 1u);
+        table::ResultTable table;
+        table.appendRecord(item("1", "a", "3"));
+        RunInfo now = runOf("keyword", "a", monday);
+        EXPECT_NE(changesSincePrevious(dir, now, table).find("0 gone, 0 relisted, 1 changed"),
+                  std::string::npos);
+        EXPECT_TRUE(store.readError().empty()) << store.readError();
+    }
 }
 
-TEST_F(HistoryTest, PrimeHoursSetting) {
-    struct Case {
-        const char* text;
-        bool ok;
-        int first;
-        int last;
-    };
-    const Case cases[] = {
-        {"9-23", true, 9, 23}, {" 8 - 22 ", true, 8, 22}, {"0-0", true, 0, 0},   {"23-9", false, 0, 0},
-        {"9-24", false, 0, 0}, {"9", false, 0, 0},        {"-1-5", false, 0, 0}, {"a-b", false, 0, 0},
-    };
-    for (const Case& c : cases) {
-        PrimeHours prime;
-        EXPECT_EQ(parsePrimeHours(c.text, prime), c.ok) << c.text;
-        if (c.ok) {
-            EXPECT_EQ(prime.first, c.first) << c.text;
-            EXPECT_EQ(prime.last, c.last) << c.text;
-        }
+// Readers open the file read-only: a writer holding its transaction makes them
+// neither wait nor fail, and they never change the file.
+TEST_F(HistoryTest, ReadersRunBesideAWriter) {
+    std::string error;
+    {
+        HistoryStore store(historyFile(dir));
+        ASSERT_TRUE(store.open(error)) << error;
+        record(store, runOf("keyword", "a", monday), {item("1", "a", "1")});
+        record(store, runOf("keyword", "a", monday), {item("1", "a", "2")});
     }
-    EXPECT_EQ(primeHoursSetting(dir).first, 9);
-    std::ofstream(dir / "configs.ini") << "[analysis]\r\nprimeHours=10-20\r\n";
-    EXPECT_EQ(primeHoursSetting(dir).last, 20);
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(historyFile(dir).string().c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; DELETE FROM items;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    {
+        HistoryStore store(historyFile(dir));
+        ASSERT_TRUE(store.openExisting(error)) << error;
+        EXPECT_EQ(store.runs().size(), 2u);
+        EXPECT_EQ(store.rows(2).size(), 1u) << "the last committed state";
+        EXPECT_TRUE(store.readError().empty()) << store.readError();
+    }
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+}
+
+// A damaged file is reported naming it, never read as an empty history.
+TEST_F(HistoryTest, DamagedFilesAreNamedNotReadAsEmpty) {
+    std::string error;
+    std::string whole;
+    {
+        HistoryStore store(historyFile(dir));
+        ASSERT_TRUE(store.open(error)) << error;
+        std::vector<table::ItemRecord> rows;
+        for (int i = 0; i < 3000; ++i) rows.push_back(item(std::to_string(i), "2014年7月1日", "1"));
+        for (int r = 0; r < 3; ++r) record(store, runOf("keyword", "a", monday), rows);
+    }
+    {
+        std::ifstream in(historyFile(dir), std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(whole.size(), 100000u);
+    std::string random(whole.size(), '\0');
+    for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"random bytes", random},
+        {"truncated to a third", whole.substr(0, whole.size() / 3)},
+        {"truncated header", whole.substr(0, 60)},
+        {"another database", std::string()},  // an empty file: a valid, empty SQLite database
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(historyFile(dir), std::ios::binary | std::ios::trunc) << c.bytes;
+        HistoryStore store(historyFile(dir));
+        std::string problem;
+        if (store.openExisting(problem)) {
+            const std::vector<RunInfo> runs = store.runs();
+            for (const RunInfo& run : runs) store.rows(run.id);
+            problem = store.readError();
+        }
+        EXPECT_FALSE(store.missing());
+        EXPECT_NE(problem.find(historyFile(dir).string()), std::string::npos) << problem;
+    }
+}
+
+TEST_F(HistoryTest, LostListPagesAreNoCompleteRun) {
+    const std::vector<table::ItemRecord> rows = {item("1", "a", "1")};
+    EXPECT_EQ(outcomeOf(rows, false, false, 0), Outcome::Done);
+    EXPECT_EQ(outcomeOf(rows, false, false, 1), Outcome::PagesLost);
+    EXPECT_EQ(outcomeOf(rows, true, false, 1), Outcome::Stopped);
+    EXPECT_EQ(outcomeOf(rows, true, true, 1), Outcome::Interrupted);
+    EXPECT_FALSE(isComplete(Outcome::PagesLost));
+    HistoryStore store(historyFile(dir));
+    std::string error;
+    ASSERT_TRUE(store.open(error)) << error;
+    record(store, runOf("keyword", "a", monday), rows);
+    record(store, runOf("keyword", "a", monday, Outcome::PagesLost), rows);
+    EXPECT_EQ(store.run(2)->outcome, Outcome::PagesLost);
+    EXPECT_EQ(outcomeName(Outcome::PagesLost), "pages lost");
+    EXPECT_EQ(store.newestComplete()->id, 1) << "a run with lost pages is not compared by default";
 }
 
 }  // namespace

@@ -119,4 +119,50 @@ TEST_F(IniFileTest, UnwritableTargetReportsFailure) {
     EXPECT_FALSE(config::iniWrite(m_dir / "dir.ini", "s", "k", "v"));
 }
 
+// The document read once answers every read as the per-key reads answer it.
+TEST_F(IniFileTest, DocumentReadsWhatTheKeyReadsRead) {
+    writeRaw(
+        "\xEF\xBB\xBF[First]\r\nKey = one \r\nkey=shadowed\r\n; note\r\nquoted=\"two \"\r\n"
+        "orphan line\r\n[second]\r\nk=2\r\n[FIRST]\r\nkey=later copy\r\nextra=x\r\n[ empty ]\r\n"
+        "[\xD6\xD0]\r\n\xCE\xC4=\xD6\xD0\r\n");
+    config::IniDocument document;
+    std::string error;
+    ASSERT_TRUE(document.load(m_file, error)) << error;
+    EXPECT_EQ(document.sectionNames(), config::iniSectionNames(m_file));
+    const std::vector<std::pair<std::string, std::string>> reads = {
+        {"first", "key"},  {"First", "KEY"}, {"first", "quoted"}, {"first", "extra"},       {"second", "k"},
+        {"second", "key"}, {"empty", "k"},   {"missing", "k"},    {"\xD6\xD0", "\xCE\xC4"},
+    };
+    for (const auto& [section, key] : reads) {
+        EXPECT_EQ(document.read(section, key, "default"), config::iniRead(m_file, section, key, "default"))
+            << section << "/" << key;
+    }
+    EXPECT_EQ(document.read("first", "key", ""), "one");
+}
+
+// Only a regular file within the bound is read: a device in its place, or a
+// huge file, reads as unreadable at once instead of growing without end.
+TEST_F(IniFileTest, ReadsAreBoundedAndSayWhy) {
+    config::IniDocument document;
+    std::string error;
+    ASSERT_TRUE(document.load(m_dir / "absent.ini", error));
+    EXPECT_TRUE(document.sectionNames().empty());
+
+    fs::create_symlink("/dev/zero", m_file);
+    EXPECT_FALSE(document.load(m_file, error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    EXPECT_EQ(config::iniRead(m_file, "s", "k", "default"), "default");
+    EXPECT_TRUE(config::iniSectionNames(m_file).empty());
+    EXPECT_FALSE(config::iniWrite(m_file, "s", "k", "v"));
+    EXPECT_FALSE(config::checkIniFile(m_file, error));
+
+    fs::remove(m_file);
+    writeRaw("[s]\r\nk=v\r\n");
+    fs::resize_file(m_file, config::kMaxIniBytes + 1);
+    EXPECT_FALSE(document.load(m_file, error));
+    EXPECT_NE(error.find("larger than"), std::string::npos) << error;
+    EXPECT_EQ(config::iniRead(m_file, "s", "k", "default"), "default");
+    EXPECT_TRUE(config::checkIniFile(m_dir / "absent.ini", error));
+}
+
 }  // namespace

@@ -36,8 +36,9 @@ const Allowed& allowedIncludes() {
         a["report"] = {"table", "item", "panel", "config", "text"};
         a["collect"] = {"net", "item", "table", "panel", "config", "text"};
         a["history"] = {"report", "table", "item", "config", "text"};
+        a["plan"] = {"report", "history", "table", "item", "config", "text"};
         a["task"] = a["category"];
-        a["task"].insert({"category", "report", "collect", "history"});
+        a["task"].insert({"category", "report", "collect", "history", "plan"});
         // Every module may use the operating-system layer below them all.
         for (auto& [module, uses] : a) {
             if (module != "sys") uses.insert("sys");

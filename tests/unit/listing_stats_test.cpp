@@ -71,6 +71,10 @@ TEST(DateTimeFromText, ReadsTheTableAndWorkbookForms) {
         }
     }
     EXPECT_EQ(item::toCivil(unreadableDateTime()), (item::CivilTime{100, 1, 1, 0, 0, 0}));
+    // The table's form as a UTF-8 table file carries it reads the same, unconverted.
+    EXPECT_EQ(item::toCivil(dateTimeFromText("2014年7月25日15时30分20秒")),
+              (item::CivilTime{2014, 7, 25, 15, 30, 20}));
+    EXPECT_EQ(dateTimeFromText("2014年13月25日"), unreadableDateTime());
 }
 
 TEST(DateTimeFromText, ReadsBackEveryTextTheTableWrites) {

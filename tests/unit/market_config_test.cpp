@@ -30,6 +30,7 @@ TEST_F(MarketConfigTest, EmptyDataDirTalksToTheRealMarketplace) {
     EXPECT_EQ(config.mallPageMarker(), text::gbk("tmall.com天猫</title>"));
     EXPECT_EQ(config.guidePageMarker(), "\"http://www.taobao.com/register/guide.htm");
     EXPECT_TRUE(config.publisherHost.empty());
+    EXPECT_TRUE(config.sponsorListing.empty());
     EXPECT_TRUE(config.cookieFile.empty());
 }
 
@@ -39,6 +40,7 @@ TEST_F(MarketConfigTest, SavedValuesLoadBackAndEmptyHostsKeepDefaults) {
     config.mallDomain = "mall.example";
     config.helpHost = "help.example:81";
     config.cookieFile = "cookies.txt";
+    config.sponsorListing = "http://item.example/item.htm?id=42";
     ASSERT_TRUE(config.save(m_dir));
     ASSERT_TRUE(config::iniWrite(m_dir / "market.ini", "hosts", "search", ""));
 
@@ -49,6 +51,7 @@ TEST_F(MarketConfigTest, SavedValuesLoadBackAndEmptyHostsKeepDefaults) {
     EXPECT_EQ(loaded.guidePageMarker(), "\"http://help.example:81/register/guide.htm");
     // A relative cookie file is found in the data directory.
     EXPECT_EQ(loaded.cookieFile, m_dir / "cookies.txt");
+    EXPECT_EQ(loaded.sponsorListing, "http://item.example/item.htm?id=42");
 }
 
 }  // namespace

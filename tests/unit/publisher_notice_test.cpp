@@ -106,6 +106,34 @@ TEST(NoticeAddressTest, PublisherAndBundledTargets) {
     EXPECT_EQ(sponsor.bundledPage, res / "sponsor.html");
 }
 
+// "点此赞助" opens the sponsorship listing when one is configured, the bundled
+// sponsor page otherwise; an address that is not a web page is never handed on.
+TEST(NoticeAddressTest, SponsorListingTarget) {
+    const fs::path res = "/opt/shelfwatch/res";
+    struct Case {
+        const char* why;
+        const char* listing;
+        const char* url;  // empty: the bundled page
+    };
+    const Case cases[] = {
+        {"configured listing", "http://item.example/item.htm?id=42", "http://item.example/item.htm?id=42"},
+        {"https, any case", "HTTPS://item.example/item.htm?id=7", "HTTPS://item.example/item.htm?id=7"},
+        {"none configured", "", ""},
+        {"a local file is not a listing", "file:///etc/passwd", ""},
+        {"a program is not a listing", "C:\\Windows\\notepad.exe", ""},
+        {"a bare scheme", "http://", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        config::MarketConfig market;
+        market.publisherHost = "pub.example";
+        market.sponsorListing = c.listing;
+        const config::PageTarget target = config::sponsorListingTarget(market, res);
+        EXPECT_EQ(target.url, c.url);
+        EXPECT_EQ(target.bundledPage, std::string(c.url).empty() ? res / "sponsor.html" : fs::path());
+    }
+}
+
 TEST(NoticeReloadTest, ReadyStateWords) {
     EXPECT_TRUE(config::isReadyStateComplete(config::readyStateNumber("complete")));
     for (const char* word : {"loading", "interactive", "", "Complete", "4"}) {
@@ -166,3 +194,70 @@ TEST(NoticeReloadTest, AtMostThreeReloadsInARow) {
 }
 
 }  // namespace
+
+// The marker check a view without a web engine makes on the page source.
+TEST(NoticePageTest, MarkerElementInTheSource) {
+    struct Case {
+        const char* name;
+        const char* html;
+        bool marked;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"double quotes", "<html><body><div id=\"client_mask\">x</div></body></html>", true},
+        {"single quotes", "<div class='a' id='client_mask'></div>", true},
+        {"unquoted, last in the tag", "<DIV ID=client_mask>", true},
+        {"blanks around =", "<span data-x=\"1\" id = \"client_mask\" >", true},
+        {"self-closing", "<input id=\"client_mask\"/>", true},
+        {"after a script", "<script>var s = \"<div id='client_mask'>\";</script><p id=\"client_mask\">", true},
+        {"no such element", "<div id=\"other\">client_mask</div>", false},
+        {"id differs in case", "<div id=\"Client_Mask\">", false},
+        {"longer id", "<div id=\"client_mask2\">", false},
+        {"another attribute", "<div data-id=\"client_mask\" class=\"client_mask\">", false},
+        {"in a comment", "<!-- <div id=\"client_mask\"> --><p>", false},
+        {"in a script string", "<script>document.write('<div id=\"client_mask\">')</script>", false},
+        {"in a style", "<style>/* <b id=client_mask> */</style>", false},
+        {"in plain text", "id=\"client_mask\" &lt;div id=\"client_mask\"&gt;", false},
+        {"in an end tag", "</div id=\"client_mask\">", false},
+        {"cut in the tag", "<div id=\"client_mask\"", false},
+        {"cut in the value", "<div id=\"client_mask", false},
+        {"cut in a comment", "<!-- <div id=\"client_mask\">", false},
+        {"empty page", "", false},
+        {"only <", "<<<<", false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(config::pageHasElementId(c.html, "client_mask"), c.marked);
+    }
+}
+
+TEST(NoticePageTest, PageBytesToUtf8) {
+    const std::string utf8 = "\xE5\x85\xAC\xE5\x91\x8A";  // 公告
+    const std::string gbk = "\xB9\xAB\xB8\xE6";           // 公告
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"UTF-8, declared", "<meta charset=\"utf-8\"><p>" + utf8, "<meta charset=\"utf-8\"><p>" + utf8},
+        {"UTF-8 mark", "\xEF\xBB\xBF<p>" + utf8, "<p>" + utf8},
+        {"GBK, declared", "<meta charset=gbk><p>" + gbk, "<meta charset=gbk><p>" + utf8},
+        {"GB2312, content-type form",
+         "<META http-equiv=\"Content-Type\" content=\"text/html; charset=GB2312\">" + gbk,
+         "<META http-equiv=\"Content-Type\" content=\"text/html; charset=GB2312\">" + utf8},
+        {"undeclared UTF-8", "<p>" + utf8, "<p>" + utf8},
+        {"undeclared GBK", "<p>" + gbk, "<p>" + utf8},
+        {"plain ASCII", "<p>ok</p>", "<p>ok</p>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(config::publisherPageUtf8(c.bytes), c.expected);
+    }
+    // A page that claims UTF-8 but is not keeps its bytes; the view shows what it can.
+    const std::string lying = "<meta charset=utf-8>" + gbk;
+    EXPECT_EQ(config::publisherPageUtf8(lying), lying);
+    // Bad bytes in a GBK page never stop the conversion.
+    EXPECT_FALSE(config::publisherPageUtf8("<p>\x81\x20\xFF").empty());
+}

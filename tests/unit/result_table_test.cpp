@@ -1,6 +1,7 @@
 #include "table/result_table.h"
 
 #include "panel/headless_panel.h"
+#include "table/cell_order.h"
 #include "text/gbk_text.h"
 
 #include <gtest/gtest.h>
@@ -270,6 +271,64 @@ TEST(HeadlessPanel, InitialStateAndRecords) {
     panel.setCollectProgressLines("l1", "l2");
     EXPECT_TRUE(panel.collectProgressVisible());
     EXPECT_EQ(panel.collectProgressLines(), (std::pair<std::string, std::string>{"l1", "l2"}));
+}
+
+// A view sorting by a column orders numbers as numbers and the table's dates as
+// dates; plain text goes by its bytes. Each case: column, a, b, expected sign.
+TEST(CellOrder, NumbersAndDatesCompareByValue) {
+    struct Case {
+        const char* why;
+        int column;
+        const char* a;
+        const char* b;
+        int sign;
+    };
+    const Case cases[] = {
+        {"row numbers by value, not by text", table::kSeq, "9", "10", -1},
+        {"sales by value", table::kSales, "1200", "300", 1},
+        {"equal counts", table::kStock, "7", "7", 0},
+        {"an empty cell comes first", table::kSales, "", "0", -1},
+        {"price range by its lower end", table::kPrice, "10.50-20.00", "9.90", 1},
+        {"regular price before the promotion", table::kPrice, "12.50 -> 9.90", "12.60", -1},
+        {"fractions", table::kPrice, "0.99", "0.9", 1},
+        {"minutes", table::kMinutesLeft, "0", "1440", -1},
+        {"a later day in an earlier month text", table::kEndTime, "2026年12月2日", "2026年9月30日", 1},
+        {"seconds decide", table::kStartTime, "2026年12月12日15时44分1秒", "2026年12月12日15时44分10秒", -1},
+        {"a form without its zero parts", table::kEndTime, "2026年12月12日8时", "2026年12月12日7时59分59秒",
+         1},
+        {"midnight before any hour", table::kEndTime, "2026年12月12日", "2026年12月12日0时0分1秒", -1},
+        {"years", table::kStartTime, "2025年12月31日23时", "2026年1月1日", -1},
+        {"a date before an empty cell in descending order", table::kEndTime, "2026年1月1日", "", 1},
+        {"titles by their bytes", table::kTitle, "a", "b", -1},
+        {"mall flag", table::kIsMall, "假", "真", -1},
+    };
+    for (const Case& c : cases) {
+        const int got = table::compareCells(c.column, text::gbk(c.a), text::gbk(c.b));
+        EXPECT_EQ((got > 0) - (got < 0), c.sign) << c.why;
+        const int back = table::compareCells(c.column, text::gbk(c.b), text::gbk(c.a));
+        EXPECT_EQ((back > 0) - (back < 0), -c.sign) << c.why << " (reversed)";
+    }
+}
+
+// Copied rows are one line each, twelve cells between eleven tabs, in the
+// order asked for; a cell's own tabs and line breaks cannot split it.
+TEST(CellOrder, TabSeparatedRows) {
+    table::ResultTable t;
+    table::ItemRecord first;
+    first.seq = "0";
+    first.title = text::gbk("两行\r\n标题\t带制表符");
+    first.url = "http://item.example/1";
+    t.appendRecord(first);
+    table::ItemRecord second;
+    second.seq = "1";
+    second.location = text::gbk("杭州");
+    t.appendRecord(second);
+    const std::string copied = table::tabSeparatedRows(t, {1, 0});
+    EXPECT_EQ(copied, "1\t\t\t\t\t\t\t\t\t\t\t" + text::gbk("杭州") + "\n0\t" +
+                          text::gbk("两行 标题 带制表符") + "\thttp://item.example/1\t\t\t\t\t\t\t\t\t\n");
+    EXPECT_EQ(table::tabSeparatedRows(t, {}), "");
+    // A row number the table does not hold reads as empty cells, as every read does.
+    EXPECT_EQ(table::tabSeparatedRows(t, {5}), std::string(11, '\t') + "\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace shelfwatch::json {
@@ -99,6 +100,48 @@ TEST(ScriptJsonTest, LengthsByPath) {
         {"data.itemList[5]", 0, "out of range"},
     };
     for (const auto& c : cases) EXPECT_EQ(json.getLen(c.path), c.expected) << c.path << ": " << c.reason;
+}
+
+// What a reader that loops over entries takes its bound from: only a real
+// array counts, whatever "length" a string or an object claims.
+TEST(ScriptJsonTest, ArraySizesAndObjects) {
+    ScriptJson json;
+    json.load("data", kAnswer);
+    ScriptJson claims;
+    claims.load("data", R"({"itemList":{"length":2147483647},"text":"abcd","list":[1,"a",{},[]]})");
+    const struct {
+        const ScriptJson& json;
+        const char* path;
+        std::optional<int> size;
+        bool object;
+    } cases[] = {
+        {json, "data.itemList", 3, false},
+        {json, "data.cat.catList", 0, false},
+        {json, "data.cat.missingList", std::nullopt, false},
+        {json, "data.itemList[0]", std::nullopt, true},
+        {json, "data.itemList[0].tip", std::nullopt, false},
+        {json, "data.cat", std::nullopt, true},
+        {claims, "data.itemList", std::nullopt, true},
+        {claims, "data.text", std::nullopt, false},
+        {claims, "data.list", 4, false},
+        {claims, "data.list[0]", std::nullopt, false},
+        {claims, "data.list[2]", std::nullopt, true},
+        {claims, "data.list[3]", 0, false},
+        {claims, "data.list[4]", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.json.arraySize(c.path), c.size) << c.path;
+        EXPECT_EQ(c.json.isObject(c.path), c.object) << c.path;
+    }
+    EXPECT_EQ(claims.getLen("data.itemList"), 2147483647) << "getLen still reads as script does";
+}
+
+// A title with a character that has no GBK form keeps the rest of its text.
+TEST(ScriptJsonTest, CharactersWithoutAGbkFormBecomeQuestionMarks) {
+    ScriptJson json;
+    json.load("data", gbk(R"({"tip":"新款\ud83d\ude00连衣裙","raw":"a\u00e9b"})"));
+    EXPECT_EQ(json.getValue("data.tip"), gbk("新款?连衣裙"));
+    EXPECT_EQ(json.getValue("data.raw"), gbk("a") + "\xA8\xA6" + "b") << "é has a GBK form";
 }
 
 TEST(ScriptJsonTest, FailedAndRepeatedLoads) {

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace shelfwatch::search {
 namespace {
@@ -64,18 +67,57 @@ TEST(StoreQueryTest, AnswerItemsBecomeRows) {
     EXPECT_EQ(table.row(3).url, "http://i/1") << "no duplicate test";
 }
 
-TEST(StoreQueryTest, AnswersWithoutItemsAddNothing) {
-    const char* answers[] = {"",
-                             "  ",
-                             "<html>busy</html>",
-                             R"({})",
-                             R"({"itemList":{}})",
-                             R"({"itemList":[)",
-                             R"({"data":{"itemList":[{"tip":"a"}]}})"};
-    for (const char* answer : answers) {
+// A page that is not a list is told apart from an empty list: the walk counts
+// it as lost. A count the answer claims is never trusted.
+TEST(StoreQueryTest, AnswersThatAreNoListAddNothingAndSaySo) {
+    const std::string bigString = R"({"itemList":")" + std::string(1000000, 'x') + R"("})";
+    const std::string answers[] = {"",
+                                   "  ",
+                                   "<html>busy</html>",
+                                   R"({})",
+                                   R"({"itemList":{}})",
+                                   R"({"itemList":[)",
+                                   R"({"itemList":null})",
+                                   R"({"itemList":{"length":2147483647}})",
+                                   R"({"itemList":{"length":"1e9","0":{"tip":"a"}}})",
+                                   bigString,
+                                   R"({"data":{"itemList":[{"tip":"a"}]}})"};
+    for (const std::string& answer : answers) {
         table::ResultTable table;
-        EXPECT_EQ(appendListServiceItems(table, answer), 0) << answer;
-        EXPECT_EQ(table.rowCount(), 0) << answer;
+        EXPECT_EQ(appendListServiceItems(table, answer), std::nullopt) << answer.substr(0, 60);
+        EXPECT_EQ(table.rowCount(), 0) << answer.substr(0, 60);
+    }
+    table::ResultTable table;
+    EXPECT_EQ(appendListServiceItems(table, R"({"itemList":[]})"), 0) << "an empty list is a list";
+}
+
+TEST(StoreQueryTest, OnlyEntriesThatAreObjectsCountUpToThePageSize) {
+    std::string many = R"({"itemList":[)";
+    for (int i = 0; i < 100; ++i) {
+        many += (i > 0 ? "," : "") + std::string(R"({"tip":"t)") + std::to_string(i) + R"("})";
+    }
+    many += "]}";
+    const struct {
+        std::string answer;
+        int pageSize;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {R"({"itemList":[1,"two",null,{"tip":"a"},[],{"tip":"b"},true]})", 44, {"a", "b"}},
+        {R"({"itemList":[{"tip":"a"},{"tip":"b"},{"tip":"c"}]})", 2, {"a", "b"}},
+        {many, 40, {}},
+        {many, 44, {}},
+        {many, 1000, {}},
+    };
+    for (const auto& c : cases) {
+        table::ResultTable table;
+        const std::optional<int> appended = appendListServiceItems(table, c.answer, c.pageSize);
+        const int expected =
+            c.titles.empty() ? std::min(c.pageSize, kMaxListServicePage) : static_cast<int>(c.titles.size());
+        EXPECT_EQ(appended, expected) << c.answer.substr(0, 60);
+        ASSERT_EQ(table.rowCount(), expected);
+        for (std::size_t i = 0; i < c.titles.size(); ++i)
+            EXPECT_EQ(table.row(static_cast<int>(i)).title, c.titles[i]);
+        EXPECT_EQ(table.row(expected - 1).seq, std::to_string(expected - 1));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -105,6 +106,41 @@ TEST(TableCsv, HeaderColumnsMayComeInAnyOrderOrByFieldName) {
     ASSERT_TRUE(positional.next(row));
     EXPECT_EQ(row.title, "t");
     EXPECT_EQ(row.endTime, "b");
+}
+
+// A reader told which columns its caller uses holds only those: a cell of
+// another column (here one beyond a kept field's bound) costs nothing, and a
+// presence column keeps one byte. Cells that are not UTF-8 are GBK already.
+TEST(TableCsv, KeepsOnlyTheColumnsAsked) {
+    CsvLimits limits;
+    limits.maxFieldBytes = 1000;
+    const std::string huge(5000, 'h');
+    const std::string input = std::string("标题,地址,结束日期\n") + "\"" + huge + "\"," + huge + ",e1\n" +
+                              "," + huge + "," + text::gbk("2014年8月1日8时") + "\n";
+    std::array<CsvField, kColumnCount> modes{};
+    modes.fill(CsvField::Skip);
+    modes[kTitle] = CsvField::Presence;
+    modes[kEndTime] = CsvField::Keep;
+    std::istringstream in(input);
+    TableCsvReader reader(in, limits);
+    reader.keepColumns(modes);
+    ItemRecord row;
+    ASSERT_TRUE(reader.next(row)) << reader.error();
+    EXPECT_EQ(row.title, "h");
+    EXPECT_EQ(row.url, "");
+    EXPECT_EQ(row.endTime, "e1");
+    ASSERT_TRUE(reader.next(row)) << reader.error();
+    EXPECT_EQ(row.title, "");
+    EXPECT_EQ(row.endTime, text::gbk("2014年8月1日8时"));
+    EXPECT_FALSE(reader.next(row));
+    EXPECT_EQ(reader.error(), "");
+
+    // Read whole, the same input passes the bound.
+    std::istringstream again(input);
+    TableCsvReader whole(again, limits);
+    while (whole.next(row)) {
+    }
+    EXPECT_EQ(whole.error(), "a field is longer than 1000 bytes");
 }
 
 // Hands out `total` bytes of `fill` without ever holding them.

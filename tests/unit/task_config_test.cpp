@@ -143,6 +143,11 @@ TEST(TaskRunNames, SubjectCleanedForFileNames) {
          "\x95\x5c"
          "a"},
         {"a trail byte that looks like a bar stays in its character", "\x81\x7c", "\x81\x7c"},
+        // By characters, not bytes: a lead byte takes along only a real trail byte.
+        {"a slash after a lead byte is no trail byte: both go", "a\x81/b", "ab"},
+        {"a lead byte at the end is no character", "a\xB1", "a"},
+        {"a NUL is removed, not the end of the name", std::string("x\0y", 3), "xy"},
+        {"control characters are removed", "a\x1b[2Jb\x07", "a[2Jb"},
     };
     for (const Case& c : cases) EXPECT_EQ(task::cleanSubject(c.subject), c.cleaned) << c.why;
 }

@@ -377,6 +377,7 @@ struct MarketSim::Impl {
         std::size_t best = 0;
         bool found = false;
         for (const auto& [prefix, f] : faults) {
+            if (!f.onlyWhere.empty() && target.find(f.onlyWhere) == std::string::npos) continue;
             if (target.rfind(prefix, 0) == 0 && (!found || prefix.size() >= best)) {
                 best = prefix.size();
                 fault = f;

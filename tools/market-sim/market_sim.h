@@ -37,6 +37,9 @@ struct Fault {
     long stallAfterBytes = 0;  // body bytes sent before the stall
     std::string redirectTo;    // 302 to this target
     std::string setCookie;     // Set-Cookie header value added to the answer
+    // Not empty: the fault applies only to targets that also contain this text
+    // (one page of a list, say "data-value=44&"); others are served as usual.
+    std::string onlyWhere;
 };
 
 struct Response {

@@ -46,13 +46,11 @@ std::optional<std::string> runCategoryListing(search::WalkContext& context, std:
                                               const ListingHooks& hooks) {
     panel::MainPanel& panel = context.panel;
     table::ResultTable& table = context.table;
-    const panel::Control kLocked[] = {panel::Control::PageCountEdit, panel::Control::SearchButton,
-                                      panel::Control::ExportButton, panel::Control::StoreButton};
 
     table.clear();
     context.fetchState.clearLosses();
     const std::uint64_t generation = table.generation();
-    for (panel::Control control : kLocked) panel.setEnabled(control, false);
+    search::lockControls(context, search::kDetailWalkControls);
     if (hooks.setWindowEnabled) hooks.setWindowEnabled(false);
     panel.setStatus(search::listingStatusText());
     const std::string spm = search::fetchSpm(context.fetcher, context.market);
@@ -61,23 +59,46 @@ std::optional<std::string> runCategoryListing(search::WalkContext& context, std:
 
     const std::int64_t pages = text::toInt(panel.pageCountText());
     bool ownsTable = true;
+    bool stopped = false;
     for (std::int64_t p = 1; p <= pages; ++p) {
         panel.processEvents();
         if (table.generation() != generation) {
             ownsTable = false;
             break;
         }
-        const std::string answer = context.fetcher.fetchPage(
-            categoryPageAddress(context.market.listHost, id, keywordPart, spm, pageSize, (p - 1) * pageSize),
-            "");
-        context.fetchState.noteListPage(net::lastFetchFailure());
-        search::appendListServiceItems(table, generation, answer);
+        if (search::stopAsked(context)) {
+            stopped = true;
+            break;
+        }
+        if (context.fetchState.interrupted == 1) break;
+        const std::string address =
+            categoryPageAddress(context.market.listHost, id, keywordPart, spm, pageSize, (p - 1) * pageSize);
+        const std::string answer = context.fetcher.fetchPage(address, "");
+        search::takeListServicePage(context, generation, address, answer, pageSize);
+        context.fetchState.notePageRows(table.rowCount());
+        // The breaker ends the listing; the detail fill then stops at once and says why.
+        if (context.fetchState.breakerTripped()) break;
     }
 
-    for (panel::Control control : kLocked) panel.setEnabled(control, true);
+    if (!ownsTable || table.generation() != generation) {
+        search::endWalk(context);
+        return std::nullopt;
+    }
+    // Under a session the controls stay taken until the fill that follows has
+    // ended; without one they come back now, as the fill runs unlocked.
+    const bool listed = !stopped && !search::noListPageFetched(context.fetchState);
+    if (context.session == 0 || !listed) search::releaseControls(context, search::kDetailWalkControls);
+    if (stopped) {
+        panel.setStatus(search::stoppedText());
+        return std::nullopt;
+    }
+    if (search::reportNoListPage(context)) return std::nullopt;
     panel.setStatus({});
     panel.processEvents();
-    if (!ownsTable || table.generation() != generation) return std::nullopt;
+    if (table.generation() != generation) {
+        search::endWalk(context);
+        return std::nullopt;
+    }
     return spm;
 }
 

@@ -6,11 +6,16 @@ namespace shelfwatch::category {
 
 namespace {
 
+// Appends the entries of the list at `listPath` that are objects, while the
+// level holds fewer than kMaxLevelEntries: the loop is bounded by the entries
+// the answer holds and by that limit, never by a length the answer claims.
 void appendEntries(const json::ScriptJson& json, const std::string& listPath,
                    std::vector<CategoryEntry>& entries) {
-    const int n = json.getLen(listPath);
-    for (int i = 0; i < n; ++i) {
-        const std::string prefix = listPath + "[" + std::to_string(i) + "].";
+    const int n = json.arraySize(listPath).value_or(0);
+    for (int i = 0; i < n && entries.size() < kMaxLevelEntries; ++i) {
+        const std::string entry = listPath + "[" + std::to_string(i) + "]";
+        if (!json.isObject(entry)) continue;
+        const std::string prefix = entry + ".";
         entries.push_back({json.getValue(prefix + "name"), categoryIdOf(json.getValue(prefix + "value"))});
     }
 }
@@ -34,8 +39,9 @@ std::vector<CategoryEntry> readCategoryList(const json::ScriptJson& json) {
 std::vector<CategoryEntry> readSubLevel(const json::ScriptJson& json) {
     if (json.getValue("data.cat.hasGroup") != "1") return readCategoryList(json);
     std::vector<CategoryEntry> entries;
-    const int groups = json.getLen("data.cat.catGroupList");
-    for (int g = 0; g < groups; ++g) {
+    // Groups as the answer holds them; once the level is full, the rest add nothing.
+    const int groups = json.arraySize("data.cat.catGroupList").value_or(0);
+    for (int g = 0; g < groups && entries.size() < kMaxLevelEntries; ++g) {
         appendEntries(json, "data.cat.catGroupList[" + std::to_string(g) + "].catList", entries);
     }
     return entries;

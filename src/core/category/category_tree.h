@@ -10,6 +10,7 @@
 #include "json/script_json.h"
 #include "net/page_fetcher.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,7 +36,13 @@ std::string categoryLevelAddress(const std::string& listHost, std::int32_t id, c
 // A "value" text as a category id: leading blanks, sign and digits; else 0.
 std::int32_t categoryIdOf(std::string_view value);
 
-// Entries of "data.cat.catList" of a loaded answer.
+// The most entries one level keeps (its groups together). A level of the
+// marketplace's tree has some dozens; an answer claiming or holding more is cut
+// here, so a hostile one costs bounded memory and the window a bounded list.
+inline constexpr std::size_t kMaxLevelEntries = 2000;
+
+// Entries of "data.cat.catList" of a loaded answer: those that are objects, in
+// order, at most kMaxLevelEntries.
 std::vector<CategoryEntry> readCategoryList(const json::ScriptJson& json);
 // The level below the requested category: the groups of "data.cat.catGroupList"
 // flattened in order when "data.cat.hasGroup" is "1", else "data.cat.catList".

@@ -1,5 +1,6 @@
 #include "collect/item_collector.h"
 
+#include "config/atomic_file.h"
 #include "text/gbk_text.h"
 #include "text/pattern.h"
 
@@ -26,14 +27,14 @@ const text::Pattern& picturePattern() {
     return pattern;
 }
 
+// The file is replaced, never written into: a symbolic or hard link planted in
+// the folder must not carry the write to the file it shares.
 bool writeFile(const fs::path& file, std::string_view bytes) {
-    std::error_code ec;
-    // A link planted in the folder must not carry the write elsewhere.
-    if (fs::is_symlink(file, ec)) fs::remove(file, ec);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out.flush());
+    std::string error;
+    return config::writeFileAtomically(
+        file,
+        [bytes](std::ostream& out) { out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())); },
+        error);
 }
 
 bool within(const fs::path& folder, const fs::path& root) {
@@ -65,10 +66,15 @@ std::string cleanFileName(std::string_view text) {
     // Byte by byte is the same as removing each character in turn: all of them
     // are ASCII and a GBK trail byte is never one of them except "\\" and "|",
     // which the desktop removes from the middle of a double byte just the same.
+    // Control characters (ESC, BEL, ...) go too: they would reach a terminal
+    // through the printed folder name. No GBK trail byte is one.
     std::string out;
     out.reserve(text.size());
-    for (const char c : text)
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) continue;
         if (kRemoved.find(c) == std::string_view::npos) out.push_back(c);
+    }
     return out;
 }
 
@@ -123,7 +129,9 @@ bool usableFileName(std::string_view name) {
 fs::path itemFolderName(std::string_view title) {
     const std::string cleaned = cleanFileName(title);
     if (cleaned.empty() || cleaned == "." || cleaned == "..") return {};
-    const std::string utf8 = text::gbkToUtf8(cleaned);
+    // A title longer than a folder name may be is cut to what the file system takes.
+    const std::string utf8 = text::fitFileName(text::gbkToUtf8(cleaned), false);
+    if (utf8 == "." || utf8 == "..") return {};
     return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 

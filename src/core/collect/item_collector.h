@@ -18,7 +18,8 @@
 
 namespace shelfwatch::collect {
 
-// `text` without any of ? / \ * : # < > | and the double quote; nothing else changes.
+// `text` without any of ? / \ * : # < > | and the double quote, and without
+// control characters (bytes below 0x20 and 0x7F); nothing else changes.
 std::string cleanFileName(std::string_view text);
 
 // The description address the item page names; "" when the page lacks the marker.
@@ -42,8 +43,9 @@ std::string infoText(const table::ResultTable& table, int row);
 // or "..", and none of the characters a file name cannot hold on the desktop.
 bool usableFileName(std::string_view name);
 
-// The folder name of a title (GBK) as a path component: the cleaned title, or
-// "" (the collection root itself) when cleaning leaves "", "." or "..".
+// The folder name of a title (GBK) as a path component: the cleaned title, cut
+// to kMaxFileNameBytes of UTF-8 between characters, or "" (the collection root
+// itself) when cleaning leaves "", "." or "..".
 std::filesystem::path itemFolderName(std::string_view title);
 
 struct CollectOptions {

@@ -1,5 +1,6 @@
 #include "config/atomic_file.h"
 
+#include "config/interrupt_watch.h"
 #include "sys/paths.h"
 
 #include <cerrno>
@@ -65,12 +66,12 @@ bool refuseFolder(const fs::path& target, std::string& error) {
 bool writeFileAtomically(const fs::path& target, const std::function<void(std::ostream&)>& write,
                          std::string& error) {
     if (refuseFolder(target, error)) return false;
-    const fs::path temporary = temporaryBeside(target);
+    // Removed on every way out but the rename, a request to end at once included.
+    TemporaryFile guard(temporaryBeside(target));
+    const fs::path& temporary = guard.path();
     std::error_code ec;
     auto fail = [&](std::string cause) {
         error = std::move(cause);
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
         return false;
     };
     {
@@ -91,12 +92,14 @@ bool writeFileAtomically(const fs::path& target, const std::function<void(std::o
     if (!ec && fs::exists(previous)) fs::permissions(temporary, previous.permissions(), ec);
     fs::rename(temporary, target, ec);
     if (ec) return fail(ec.message());
+    guard.keep();
     return true;
 }
 
 bool checkWritableTarget(const fs::path& target, std::string& error) {
     if (refuseFolder(target, error)) return false;
-    const fs::path probe = temporaryBeside(target);
+    const TemporaryFile guard(temporaryBeside(target));
+    const fs::path& probe = guard.path();
     errno = 0;
     {
         std::ofstream file(probe, std::ios::binary | std::ios::trunc);
@@ -105,8 +108,6 @@ bool checkWritableTarget(const fs::path& target, std::string& error) {
             return false;
         }
     }
-    std::error_code ignored;
-    fs::remove(probe, ignored);
     return true;
 }
 

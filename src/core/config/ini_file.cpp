@@ -1,5 +1,6 @@
 #include "config/ini_file.h"
 
+#include "config/interrupt_watch.h"
 #include "sys/paths.h"
 
 #include <cstdio>
@@ -8,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <random>
-#include <sstream>
 #include <system_error>
 
 namespace shelfwatch::config {
@@ -57,19 +57,49 @@ struct IniText {
     bool readable = true;
 };
 
+// Why `file` cannot be read ("" when it can, or is missing); `exists` says
+// whether there is anything under the name.
+std::string problemOf(const std::filesystem::path& file, bool& exists) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(file, ec);
+    exists = !ec && std::filesystem::exists(status);
+    if (!exists) return {};
+    if (std::filesystem::is_directory(status)) return "is a folder";
+    // A device or a pipe (a link to /dev/zero) would be read without end.
+    if (!std::filesystem::is_regular_file(status)) return "is not a regular file";
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec) return "its size cannot be read";
+    if (size > kMaxIniBytes) {
+        return "is larger than " + std::to_string(kMaxIniBytes >> 20) + " MiB (" + std::to_string(size) +
+               " bytes)";
+    }
+    return {};
+}
+
+// The file's bytes, at most kMaxIniBytes of them (a file may grow while it is read).
+bool readBounded(const std::filesystem::path& file, std::string& bytes) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    bytes.clear();
+    char chunk[64 * 1024];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > kMaxIniBytes) return false;
+    }
+    return !in.bad();
+}
+
 IniText load(const std::filesystem::path& file) {
     IniText ini;
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return ini;
+    bool exists = false;
+    const std::string problem = problemOf(file, exists);
+    if (!exists) return ini;
     ini.exists = true;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::string bytes;
+    if (!problem.empty() || !readBounded(file, bytes)) {
         ini.readable = false;
         return ini;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    const std::string bytes = buffer.str();
     std::size_t from = 0;
     bool sawEol = false;
     while (from < bytes.size()) {
@@ -156,8 +186,10 @@ bool store(const std::filesystem::path& file, const IniText& ini) {
         std::lock_guard<std::mutex> guard(seedMutex);
         salt = random();
     }
-    std::filesystem::path temp = file;
-    temp += ".tmp" + std::to_string(salt % 1000000007u);
+    std::filesystem::path tempName = file;
+    tempName += ".tmp" + std::to_string(salt % 1000000007u);
+    TemporaryFile guard(tempName);
+    const std::filesystem::path& temp = guard.path();
     FILE* out = sys::openFile(temp, "wb");
     if (!out) return false;
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
@@ -167,11 +199,24 @@ bool store(const std::filesystem::path& file, const IniText& ini) {
         std::filesystem::rename(temp, file, ec);
         ok = !ec;
     }
-    if (!ok) std::filesystem::remove(temp, ec);
+    if (ok) guard.keep();
     return ok;
 }
 
 }  // namespace
+
+bool checkIniFile(const std::filesystem::path& file, std::string& error) {
+    bool exists = false;
+    std::string problem = problemOf(file, exists);
+    if (problem.empty() && exists) {
+        std::string bytes;
+        if (!readBounded(file, bytes)) problem = "cannot be read";
+    }
+    if (problem.empty()) return true;
+    const std::u8string name = file.u8string();
+    error = std::string(name.begin(), name.end()) + " " + problem;
+    return false;
+}
 
 std::string iniRead(const std::filesystem::path& file, const std::string& section, const std::string& key,
                     const std::string& defaultValue) {
@@ -241,6 +286,57 @@ std::vector<std::string> iniSectionNames(const std::filesystem::path& file) {
         if (!seen) names.push_back(line.name);
     }
     return names;
+}
+
+namespace {
+
+std::string lowerAscii(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+}  // namespace
+
+bool IniDocument::load(const std::filesystem::path& file, std::string& error) {
+    m_names.clear();
+    m_sections.clear();
+    IniText ini;
+    {
+        std::lock_guard<std::mutex> guard(fileMutex(file));
+        ini = config::load(file);
+    }
+    if (!ini.readable) {
+        if (checkIniFile(file, error)) {
+            const std::u8string name = file.u8string();
+            error = std::string(name.begin(), name.end()) + " cannot be read";
+        }
+        return false;
+    }
+    // As iniRead: a section's keys are those of its first header; a key's
+    // value is its first line.
+    std::unordered_map<std::string, std::string>* current = nullptr;
+    for (std::size_t i = 0; i < ini.lines.size(); ++i) {
+        const Line line = classify(ini.lines[i], i == 0);
+        if (line.kind == Line::kSection) {
+            auto [at, added] = m_sections.try_emplace(lowerAscii(line.name));
+            current = added ? &at->second : nullptr;
+            if (added) m_names.push_back(line.name);
+        } else if (line.kind == Line::kKey && current != nullptr) {
+            current->try_emplace(lowerAscii(line.name), line.value);
+        }
+    }
+    return true;
+}
+
+std::string IniDocument::read(const std::string& section, const std::string& key,
+                              const std::string& defaultValue) const {
+    const auto found = m_sections.find(lowerAscii(section));
+    if (found == m_sections.end()) return defaultValue;
+    const auto value = found->second.find(lowerAscii(key));
+    return value == found->second.end() ? defaultValue : value->second;
 }
 
 }  // namespace shelfwatch::config

@@ -52,6 +52,7 @@ MarketConfig MarketConfig::load(const std::filesystem::path& dataDir) {
     host("help", config.helpHost);
     host("cookie", config.cookieDomain);
     config.publisherHost = iniRead(file, "hosts", "publisher", config.publisherHost);
+    config.sponsorListing = iniRead(file, "hosts", "sponsorListing", config.sponsorListing);
     const std::string cookieFile = iniRead(file, "net", "cookieFile", "");
     if (!cookieFile.empty()) {
         std::filesystem::path p = pathFromGbk(cookieFile);
@@ -70,6 +71,7 @@ bool MarketConfig::save(const std::filesystem::path& dataDir) const {
     ok = iniWrite(file, "hosts", "help", helpHost) && ok;
     ok = iniWrite(file, "hosts", "cookie", cookieDomain) && ok;
     ok = iniWrite(file, "hosts", "publisher", publisherHost) && ok;
+    ok = iniWrite(file, "hosts", "sponsorListing", sponsorListing) && ok;
     ok = iniWrite(file, "net", "cookieFile", gbkFromPath(cookieFile)) && ok;
     return ok;
 }

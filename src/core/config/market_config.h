@@ -19,6 +19,7 @@ struct MarketConfig {
     std::string helpHost = "www.taobao.com";   // host of the registration guide page
     std::string cookieDomain = "taobao.com";   // root domain for browser cookies
     std::string publisherHost;                 // notice/sponsor pages; empty: bundled page
+    std::string sponsorListing;                // "点此赞助": the sponsorship item's address
     std::filesystem::path cookieFile;          // Netscape cookie file for the local cookie
 
     // Derived markers (GBK): "-" + mall + "天猫", mall + "天猫</title>",

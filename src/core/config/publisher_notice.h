@@ -48,12 +48,28 @@ PageTarget noticeTarget(const MarketConfig& market, const std::filesystem::path&
                         std::string_view mode, std::string_view referrer, std::string_view version);
 // "http://" + host + "/softdir/kestrel/zz.htm", or res/sponsor.html.
 PageTarget sponsorTarget(const MarketConfig& market, const std::filesystem::path& resDir);
+// What "点此赞助" opens in the user's browser: the sponsorship listing's address
+// (market.ini [hosts] sponsorListing, beside the publisher host) when it is an
+// http or https address; otherwise the bundled res/sponsor.html.
+PageTarget sponsorListingTarget(const MarketConfig& market, const std::filesystem::path& resDir);
 
 // The browser's ready state as the classic numeric scale (0 uninitialised,
 // 1 loading, 2 loaded, 3 interactive, 4 complete) from a document's
 // readyState word; anything else is 0.
 double readyStateNumber(std::string_view documentReadyState);
 bool isReadyStateComplete(double readyState);
+
+// For views that show a publisher page without a web engine: the page's bytes
+// as UTF-8. A byte-order mark, else the charset its head names (<meta charset>
+// or the content-type form) decides: UTF-8, or GBK for "gbk", "gb2312" and
+// "gb18030"; a page that names neither is UTF-8 when it is valid UTF-8 and GBK
+// otherwise (the publisher's own pages are older GBK pages).
+std::string publisherPageUtf8(std::string_view bytes);
+
+// Whether the HTML source holds an element whose id attribute is `id` exactly
+// (attribute names in any case, values quoted or not). Text in comments, in
+// <script> and <style> elements and outside tags is not an element.
+bool pageHasElementId(std::string_view html, std::string_view id);
 
 // After each finished load of the notice page: load it again when the load is
 // complete and the page lacks the marker, but at most kMaxReloadsInARow times in

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace shelfwatch::history {
@@ -15,6 +16,8 @@ namespace {
 // Long enough for another instance to commit a large run, short enough that a
 // stuck lock is reported rather than waited on forever.
 constexpr int kBusyTimeoutMs = 30000;
+// A reader waits only while a writer moves the journal into the file.
+constexpr int kReadBusyTimeoutMs = 5000;
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS runs ("
@@ -32,7 +35,7 @@ constexpr const char* kSchema =
     " pos INTEGER NOT NULL,"
     " item BLOB NOT NULL,"
     " title BLOB, url BLOB, seller BLOB, stime BLOB, etime BLOB, minutes BLOB,"
-    " sales BLOB, stock BLOB, mall BLOB, price BLOB, location BLOB,"
+    " sales BLOB, stock BLOB, mall BLOB, price BLOB, location BLOB, page INTEGER,"
     " PRIMARY KEY (run, pos)) WITHOUT ROWID;";
 
 constexpr const char* kRunColumns = "id, days, kind, subject, pages, row_count, outcome";
@@ -63,6 +66,8 @@ Outcome outcomeFromNumber(std::int64_t number) {
             return Outcome::Interrupted;
         case 3:
             return Outcome::Failures;
+        case 4:
+            return Outcome::PagesLost;
         default:
             return Outcome::Done;
     }
@@ -78,6 +83,8 @@ int outcomeNumber(Outcome outcome) {
             return 2;
         case Outcome::Failures:
             return 3;
+        case Outcome::PagesLost:
+            return 4;
     }
     return 0;
 }
@@ -100,6 +107,18 @@ bool exec(sqlite3* db, const char* sql, std::string& error) {
     error = message != nullptr ? message : sqlite3_errmsg(db);
     sqlite3_free(message);
     return false;
+}
+
+// A history written before rows kept their list page gets the column; its
+// rows have none (NULL, read as 0: not known).
+bool addPageColumn(sqlite3* db, std::string& error) {
+    Statement columns(db, "SELECT 1 FROM pragma_table_info('items') WHERE name = 'page'");
+    if (!columns) {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    if (sqlite3_step(columns.stmt) == SQLITE_ROW) return true;
+    return exec(db, "ALTER TABLE items ADD COLUMN page INTEGER", error);
 }
 
 // Rolls back unless committed, so every early return leaves the file as it was.
@@ -137,15 +156,19 @@ std::string_view outcomeName(Outcome outcome) {
             return "interrupted";
         case Outcome::Failures:
             return "with failures";
+        case Outcome::PagesLost:
+            return "pages lost";
     }
     return "done";
 }
 
 bool isComplete(Outcome outcome) { return outcome == Outcome::Done || outcome == Outcome::Failures; }
 
-Outcome outcomeOf(const std::vector<table::ItemRecord>& rows, bool stopped, bool interrupted) {
+Outcome outcomeOf(const std::vector<table::ItemRecord>& rows, bool stopped, bool interrupted,
+                  int listPagesLost) {
     if (interrupted) return Outcome::Interrupted;
     if (stopped) return Outcome::Stopped;
+    if (listPagesLost > 0) return Outcome::PagesLost;
     const bool failed = std::any_of(rows.begin(), rows.end(),
                                     [](const table::ItemRecord& row) { return row.startTime.empty(); });
     return failed ? Outcome::Failures : Outcome::Done;
@@ -197,11 +220,85 @@ bool HistoryStore::open(std::string& error) {
 
 bool HistoryStore::openExisting(std::string& error) {
     std::error_code ec;
+    m_missing = false;
     if (!std::filesystem::exists(m_file, ec)) {
+        m_missing = true;
+        error = sys::pathToUtf8(m_file) + ": no history yet (no walk has been recorded)";
+        return false;
+    }
+    if (m_db != nullptr) return true;
+    // A folder where the reader may not create the journal's shared-memory file
+    // (a read-only data folder) refuses a plain read-only open; nobody can be
+    // writing there, so the file is then read as one that does not change.
+    const int code = openForReading(false, error);
+    if (code == SQLITE_OK) return true;
+    if (code != SQLITE_READONLY && code != SQLITE_CANTOPEN) return false;
+    return openForReading(true, error) == SQLITE_OK;
+}
+
+bool HistoryStore::openExistingForWriting(std::string& error) {
+    std::error_code ec;
+    m_missing = !std::filesystem::exists(m_file, ec);
+    if (m_missing) {
         error = sys::pathToUtf8(m_file) + ": no history yet (no walk has been recorded)";
         return false;
     }
     return openWith(SQLITE_OPEN_READWRITE, error);
+}
+
+namespace {
+
+// A file name as an SQLite URI ("file:" and the path with '%', '?' and '#' escaped).
+std::string fileUri(const std::filesystem::path& file) {
+    std::string uri = "file:";
+    for (const char c : sys::pathToUtf8(file)) {
+        if (c == '\\') {
+            uri += '/';
+        } else if (c == '%') {
+            uri += "%25";
+        } else if (c == '?') {
+            uri += "%3f";
+        } else if (c == '#') {
+            uri += "%23";
+        } else {
+            uri += c;
+        }
+    }
+    return uri;
+}
+
+}  // namespace
+
+int HistoryStore::openForReading(bool immutable, std::string& error) {
+    const std::string name = sys::pathToUtf8(m_file);
+    const std::string target = immutable ? fileUri(m_file) + "?immutable=1" : name;
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (immutable ? SQLITE_OPEN_URI : 0);
+    int code = sqlite3_open_v2(target.c_str(), &m_db, flags, nullptr);
+    std::string why = m_db != nullptr ? sqlite3_errmsg(m_db) : "cannot be opened";
+    if (code == SQLITE_OK) {
+        // Readers take no write lock, so a writer never makes them wait long;
+        // the timeout covers the moment a writer checkpoints the journal.
+        sqlite3_busy_timeout(m_db, kReadBusyTimeoutMs);
+        // Reading the schema tells a history from random bytes or another database.
+        Statement probe(m_db, "SELECT id, days, kind, subject, pages, row_count, outcome FROM runs LIMIT 0");
+        code = probe ? sqlite3_step(probe.stmt) : sqlite3_errcode(m_db);
+        if (code == SQLITE_DONE) {
+            Statement page(m_db, "SELECT 1 FROM pragma_table_info('items') WHERE name = 'page'");
+            m_hasPageColumn = page && sqlite3_step(page.stmt) == SQLITE_ROW;
+            return SQLITE_OK;
+        }
+        code = sqlite3_errcode(m_db);
+        why = sqlite3_errmsg(m_db);
+    }
+    error = name + ": " + why + " (not a readable history)";
+    sqlite3_close(m_db);
+    m_db = nullptr;
+    return code == SQLITE_OK ? SQLITE_ERROR : code & 0xFF;
+}
+
+void HistoryStore::noteReadError() {
+    if (!m_readError.empty()) return;
+    m_readError = sys::pathToUtf8(m_file) + ": " + (m_db != nullptr ? sqlite3_errmsg(m_db) : "not open");
 }
 
 bool HistoryStore::openWith(int flags, std::string& error) {
@@ -221,8 +318,9 @@ bool HistoryStore::openWith(int flags, std::string& error) {
     bool ok = exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", why);
     if (ok) {
         Transaction schema(m_db);
-        ok = schema.begin(why) && exec(m_db, kSchema, why) && schema.commit(why);
+        ok = schema.begin(why) && exec(m_db, kSchema, why) && addPageColumn(m_db, why) && schema.commit(why);
     }
+    m_hasPageColumn = ok;
     if (!ok) {
         error = name + ": " + why;
         sqlite3_close(m_db);
@@ -231,8 +329,18 @@ bool HistoryStore::openWith(int flags, std::string& error) {
     return ok;
 }
 
+std::vector<int> pagesOfRows(const std::vector<int>& pageEnds, std::size_t rowCount) {
+    std::vector<int> pages(rowCount, 0);
+    std::size_t row = 0;
+    for (std::size_t p = 0; p < pageEnds.size(); ++p) {
+        const std::size_t end = static_cast<std::size_t>(std::max(0, pageEnds[p]));
+        for (; row < end && row < rowCount; ++row) pages[row] = static_cast<int>(p + 1);
+    }
+    return pages;
+}
+
 std::int64_t HistoryStore::record(const RunInfo& run, const std::vector<table::ItemRecord>& rows,
-                                  std::string& error) {
+                                  std::string& error, const std::vector<int>& pageEnds) {
     if (m_db == nullptr && !open(error)) return 0;
     Transaction transaction(m_db);
     if (!transaction.begin(error)) return 0;
@@ -242,7 +350,7 @@ std::int64_t HistoryStore::record(const RunInfo& run, const std::vector<table::I
     Statement insertItem(
         m_db,
         "INSERT INTO items (run, pos, item, title, url, seller, stime, etime, minutes, sales,"
-        " stock, mall, price, location) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        " stock, mall, price, location, page) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!insertRun || !insertItem) {
         error = sqlite3_errmsg(m_db);
         return 0;
@@ -259,8 +367,10 @@ std::int64_t HistoryStore::record(const RunInfo& run, const std::vector<table::I
         return 0;
     }
     const std::int64_t id = sqlite3_last_insert_rowid(m_db);
+    const std::vector<int> pages = pagesOfRows(pageEnds, rows.size());
     std::int64_t pos = 0;
     for (const table::ItemRecord& row : rows) {
+        const int page = pages[static_cast<std::size_t>(pos)];
         sqlite3_reset(insertItem.stmt);
         sqlite3_bind_int64(insertItem.stmt, 1, id);
         sqlite3_bind_int64(insertItem.stmt, 2, pos++);
@@ -270,6 +380,11 @@ std::int64_t HistoryStore::record(const RunInfo& run, const std::vector<table::I
              {&row.title, &row.url, &row.seller, &row.startTime, &row.endTime, &row.minutesLeft, &row.sales,
               &row.stock, &row.isMall, &row.price, &row.location}) {
             insertItem.bindText(index++, *field);
+        }
+        if (page > 0) {
+            sqlite3_bind_int(insertItem.stmt, index, page);
+        } else {
+            sqlite3_bind_null(insertItem.stmt, index);
         }
         if (sqlite3_step(insertItem.stmt) != SQLITE_DONE) {
             error = sqlite3_errmsg(m_db);
@@ -284,7 +399,13 @@ std::vector<RunInfo> HistoryStore::runs() {
     if (m_db == nullptr) return result;
     const std::string sql = std::string("SELECT ") + kRunColumns + " FROM runs ORDER BY id DESC";
     Statement s(m_db, sql.c_str());
-    while (s && sqlite3_step(s.stmt) == SQLITE_ROW) result.push_back(runFrom(s));
+    if (!s) {
+        noteReadError();
+        return result;
+    }
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(s.stmt)) == SQLITE_ROW) result.push_back(runFrom(s));
+    if (step != SQLITE_DONE) noteReadError();
     return result;
 }
 
@@ -293,12 +414,17 @@ std::optional<RunInfo> HistoryStore::queryOne(const char* where, const std::vect
     if (m_db == nullptr) return std::nullopt;
     const std::string sql = std::string("SELECT ") + kRunColumns + " FROM runs " + where;
     Statement s(m_db, sql.c_str());
-    if (!s) return std::nullopt;
+    if (!s) {
+        noteReadError();
+        return std::nullopt;
+    }
     int index = 1;
     for (const std::string& text : texts) s.bindText(index++, text);
     for (std::int64_t number : numbers) sqlite3_bind_int64(s.stmt, index++, number);
-    if (sqlite3_step(s.stmt) != SQLITE_ROW) return std::nullopt;
-    return runFrom(s);
+    const int step = sqlite3_step(s.stmt);
+    if (step == SQLITE_ROW) return runFrom(s);
+    if (step != SQLITE_DONE) noteReadError();
+    return std::nullopt;
 }
 
 std::optional<RunInfo> HistoryStore::run(std::int64_t id) { return queryOne("WHERE id = ?", {}, {id}); }
@@ -318,26 +444,37 @@ std::optional<RunInfo> HistoryStore::previousComplete(const RunInfo& run) {
         {run.kind, run.subject}, {run.id});
 }
 
+std::optional<RunInfo> HistoryStore::previousComparable(const RunInfo& run) {
+    const std::int64_t before = run.id > 0 ? run.id : std::numeric_limits<std::int64_t>::max();
+    const char* kSamePages =
+        "WHERE kind = ? AND subject = ? AND outcome IN (0, 3) AND id < ? AND pages = ? ORDER BY id DESC "
+        "LIMIT 1";
+    const char* kAnyPages =
+        "WHERE kind = ? AND subject = ? AND outcome IN (0, 3) AND id < ? ORDER BY id DESC LIMIT 1";
+    if (auto same = queryOne(kSamePages, {run.kind, run.subject}, {before, run.pages})) return same;
+    return queryOne(kAnyPages, {run.kind, run.subject}, {before});
+}
+
 std::vector<RunRow> HistoryStore::rows(std::int64_t runId, bool comparedOnly) {
     std::vector<RunRow> result;
     if (m_db == nullptr) return result;
-    Statement s(m_db,
-                comparedOnly
-                    ? "SELECT item, title, seller, stime, sales, stock, price FROM items WHERE run = ?"
-                      " ORDER BY pos"
-                    : "SELECT item, title, url, seller, stime, etime, minutes, sales, stock, mall, price,"
-                      " location FROM items WHERE run = ? ORDER BY pos");
-    if (!s) return result;
-    sqlite3_bind_int64(s.stmt, 1, runId);
-    Statement count(m_db, "SELECT row_count FROM runs WHERE id = ?");
-    if (count) {
-        sqlite3_bind_int64(count.stmt, 1, runId);
-        if (sqlite3_step(count.stmt) == SQLITE_ROW) {
-            result.reserve(
-                static_cast<std::size_t>(std::max<std::int64_t>(0, sqlite3_column_int64(count.stmt, 0))));
-        }
+    // Rows of a file without the page column have no page (0: not known).
+    const std::string page = m_hasPageColumn ? "page" : "NULL";
+    const std::string sql =
+        comparedOnly ? "SELECT item, title, seller, stime, sales, stock, price, " + page +
+                           " FROM items WHERE run = ? ORDER BY pos"
+                     : "SELECT item, title, url, seller, stime, etime, minutes, sales, stock, mall, price,"
+                       " location, " + page + " FROM items WHERE run = ? ORDER BY pos";
+    Statement s(m_db, sql.c_str());
+    if (!s) {
+        noteReadError();
+        return result;
     }
-    while (sqlite3_step(s.stmt) == SQLITE_ROW) {
+    sqlite3_bind_int64(s.stmt, 1, runId);
+    // The file is input: the vector grows with the rows actually read, never
+    // by the row count the run claims.
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(s.stmt)) == SQLITE_ROW) {
         RunRow row;
         row.key = s.text(0);
         table::ItemRecord& r = row.record;
@@ -352,8 +489,10 @@ std::vector<RunRow> HistoryStore::rows(std::int64_t runId, bool comparedOnly) {
                 *field = s.text(column++);
             }
         }
+        row.page = sqlite3_column_int(s.stmt, column);  // NULL reads as 0
         result.push_back(std::move(row));
     }
+    if (step != SQLITE_DONE) noteReadError();
     return result;
 }
 
@@ -389,9 +528,9 @@ std::optional<RunInfo> recordWalk(const std::filesystem::path& dataDir, const it
     run.subject = querySubject(walk.subject);
     run.pages = walk.pages;
     run.rows = static_cast<std::int64_t>(rows.size());
-    run.outcome = outcomeOf(rows, walk.stopped, walk.interrupted);
+    run.outcome = outcomeOf(rows, walk.stopped, walk.interrupted, walk.listPagesLost);
     HistoryStore store(historyFile(dataDir));
-    run.id = store.record(run, rows, error);
+    run.id = store.record(run, rows, error, walk.pageEnds);
     if (run.id == 0) return std::nullopt;
     return run;
 }

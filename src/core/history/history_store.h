@@ -26,16 +26,19 @@ enum class Outcome {
     Stopped,      // the user stopped the walk
     Interrupted,  // the program was told to end (Ctrl-C) or died midway
     Failures,     // walked to the end, but some items' details could not be read
+    PagesLost,    // walked to the end, but some list pages could not be read
 };
 
-// "done", "stopped", "interrupted", "with failures".
+// "done", "stopped", "interrupted", "with failures", "pages lost".
 std::string_view outcomeName(Outcome outcome);
 // A run whose walk went to its end: the ones compared unless others are asked for.
 bool isComplete(Outcome outcome);
 
 // How a walk ended, from what its caller saw and the rows it left: a row
-// without a start date is an item whose details failed.
-Outcome outcomeOf(const std::vector<table::ItemRecord>& rows, bool stopped, bool interrupted);
+// without a start date is an item whose details failed. A walk that lost list
+// pages is not complete: the items of those pages are missing, not gone.
+Outcome outcomeOf(const std::vector<table::ItemRecord>& rows, bool stopped, bool interrupted,
+                  int listPagesLost = 0);
 
 // The `id` parameter of the item's address; the whole address when it has none.
 std::string itemKey(std::string_view address);
@@ -77,7 +80,13 @@ struct RunInfo {
 struct RunRow {
     std::string key;  // itemKey of the address
     table::ItemRecord record;
+    int page = 0;  // the list page (from 1) that listed the item; 0 when not known
 };
+
+// The page of each of `rowCount` rows from the row counts after each list page
+// (`pageEnds`, as the walk noted them): 1 for the rows before the first end,
+// and so on; 0 for rows past the last end, and for all rows when none is known.
+std::vector<int> pagesOfRows(const std::vector<int>& pageEnds, std::size_t rowCount);
 
 // history.sqlite in the data directory.
 std::filesystem::path historyFile(const std::filesystem::path& dataDir);
@@ -91,37 +100,65 @@ class HistoryStore {
     HistoryStore(const HistoryStore&) = delete;
     HistoryStore& operator=(const HistoryStore&) = delete;
 
-    // Opens (creating when needed) the file and its tables; false with a UTF-8
-    // error naming the file.
+    // Opens (creating when needed) the file and its tables for writing; false
+    // with a UTF-8 error naming the file.
     bool open(std::string& error);
-    // Opens an existing file only: a missing history is no history, not a new file.
+    // Opens an existing file for reading only: a missing history is no history,
+    // not a new file (missing() then says so). Nothing is written and no lock is
+    // waited for: the journal lets readers run beside a writer, and a read-only
+    // folder is read as it is. False with an error naming the file when the file
+    // is missing or is no history (random bytes, another database).
     bool openExisting(std::string& error);
+    // An existing file only, for writing (pruning); missing() as for openExisting.
+    bool openExistingForWriting(std::string& error);
+    // After a failed openExisting: whether it failed because there is no file.
+    bool missing() const { return m_missing; }
+
+    // The first failure of a read since the file was opened, naming the file
+    // (a damaged file: "database disk image is malformed"); empty while every
+    // read has worked. Reads that fail give what they read before the failure.
+    const std::string& readError() const { return m_readError; }
 
     // Writes the run and its rows in one transaction; the new run's id, or 0
-    // with `error` (nothing of the run is kept then).
-    std::int64_t record(const RunInfo& run, const std::vector<table::ItemRecord>& rows, std::string& error);
+    // with `error` (nothing of the run is kept then). `pageEnds`: the row counts
+    // after each list page, so each row keeps its page (none known when empty).
+    std::int64_t record(const RunInfo& run, const std::vector<table::ItemRecord>& rows, std::string& error,
+                        const std::vector<int>& pageEnds = {});
 
     std::vector<RunInfo> runs();  // newest first
     std::optional<RunInfo> run(std::int64_t id);
-    // The run's rows in table order; `comparedOnly` reads just the key and the
-    // cells a comparison looks at (title, seller, start, sales, stock, price).
+    // The run's rows in table order; `comparedOnly` reads just the key, the page
+    // and the cells a comparison looks at (title, seller, start, sales, stock, price).
     std::vector<RunRow> rows(std::int64_t runId, bool comparedOnly = false);
     // The newest complete run; of one kind and subject when given.
     std::optional<RunInfo> newestComplete();
     std::optional<RunInfo> newestComplete(std::string_view kind, std::string_view subject);
     // The complete run of the same kind and subject just before `run`.
     std::optional<RunInfo> previousComplete(const RunInfo& run);
+    // The run to compare `run` with: the previous complete run of its query that
+    // walked as many pages, else the previous complete run of its query. With
+    // id 0 (`run` not recorded) the newest such run.
+    std::optional<RunInfo> previousComparable(const RunInfo& run);
 
     // Removes the runs that ended before `before`, rows and all; how many, or -1.
     int prune(item::DateTime before, std::string& error);
 
   private:
     bool openWith(int flags, std::string& error);
+    // An SQLite result code (primary), SQLITE_OK when the file reads as a history.
+    int openForReading(bool immutable, std::string& error);
+    // Notes a failed read (the database's message) unless one is noted already.
+    void noteReadError();
     std::optional<RunInfo> queryOne(const char* sql, const std::vector<std::string>& texts,
                                     const std::vector<std::int64_t>& numbers);
 
     std::filesystem::path m_file;
     sqlite3* m_db = nullptr;
+    bool m_missing = false;
+    // Whether the items table has its page column (a file written before rows
+    // kept their page, opened for reading only, has none).
+    bool m_hasPageColumn = false;
+    std::string m_readError;
 };
 
 // What a caller knows about a walk that just ended.
@@ -131,6 +168,8 @@ struct WalkRecord {
     int pages = 0;
     bool stopped = false;
     bool interrupted = false;
+    std::vector<int> pageEnds{};  // the table's row count after each list page
+    int listPagesLost = 0;        // list pages the walk could not read
 };
 
 // Records the table's rows as the run of `walk` when the history is kept

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_map>
 #include <utility>
@@ -69,6 +70,42 @@ RunDiff compareRows(const std::vector<RunRow>& earlier, const std::vector<RunRow
     return diff;
 }
 
+namespace {
+
+// The rows of the first `pages` pages, rows of no known page included.
+std::vector<RunRow> firstPages(const std::vector<RunRow>& rows, int pages) {
+    std::vector<RunRow> kept;
+    kept.reserve(rows.size());
+    for (const RunRow& row : rows) {
+        if (row.page <= pages) kept.push_back(row);
+    }
+    return kept;
+}
+
+bool anyPageUnknown(const std::vector<RunRow>& rows) {
+    return std::any_of(rows.begin(), rows.end(), [](const RunRow& row) { return row.page <= 0; });
+}
+
+}  // namespace
+
+RunDiff compareCovered(const std::vector<RunRow>& earlier, int earlierPages, const std::vector<RunRow>& later,
+                       int laterPages) {
+    if (earlierPages == laterPages) return compareRows(earlier, later);
+    const int covered = std::max(0, std::min(earlierPages, laterPages));
+    RunDiff diff = compareRows(firstPages(earlier, covered), firstPages(later, covered));
+    diff.pagesDiffer = true;
+    diff.comparedPages = covered;
+    if (earlierPages > laterPages && anyPageUnknown(earlier)) {
+        diff.gone.clear();
+        diff.pagesUnknown = true;
+    }
+    if (laterPages > earlierPages && anyPageUnknown(later)) {
+        diff.added.clear();
+        diff.pagesUnknown = true;
+    }
+    return diff;
+}
+
 DiffChoice chooseRuns(HistoryStore& store, std::optional<std::int64_t> a, std::optional<std::int64_t> b) {
     DiffChoice choice;
     std::optional<RunInfo> to = b ? store.run(*b) : store.newestComplete();
@@ -77,7 +114,7 @@ DiffChoice chooseRuns(HistoryStore& store, std::optional<std::int64_t> a, std::o
             b ? "no run " + std::to_string(*b) + " in the history" : "no complete run in the history";
         return choice;
     }
-    std::optional<RunInfo> from = a ? store.run(*a) : store.previousComplete(*to);
+    std::optional<RunInfo> from = a ? store.run(*a) : store.previousComparable(*to);
     if (!from) {
         choice.error = a ? "no run " + std::to_string(*a) + " in the history"
                          : "no earlier complete run of " + to->kind + " " + text::gbkToUtf8(to->subject) +
@@ -91,7 +128,7 @@ DiffChoice chooseRuns(HistoryStore& store, std::optional<std::int64_t> a, std::o
 }
 
 RunDiff compareRuns(HistoryStore& store, const RunInfo& from, const RunInfo& to) {
-    RunDiff diff = compareRows(store.rows(from.id, true), store.rows(to.id, true));
+    RunDiff diff = compareCovered(store.rows(from.id, true), from.pages, store.rows(to.id, true), to.pages);
     diff.from = from;
     diff.to = to;
     return diff;
@@ -117,6 +154,10 @@ std::string diffJson(const RunDiff& diff) {
                            {"to", text::gbkToUtf8(change.to)}});
     }
     out["changed"] = std::move(changed);
+    out["fromPages"] = diff.from.pages;
+    out["toPages"] = diff.to.pages;
+    // The pages whose items were compared: all of them unless the runs differ.
+    out["comparedPages"] = diff.pagesDiffer ? diff.comparedPages : diff.to.pages;
     // Replace, not throw: a cell holding bytes that are not GBK still prints.
     return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -137,6 +178,7 @@ std::string diffText(const RunDiff& diff, const std::vector<RunRow>& earlier,
         return key + "  " + found->second->title;
     };
     std::string out = runLabel(diff.to) + " against " + runLabel(diff.from) + ": " + diffSummary(diff) + "\n";
+    out += pagesNote(diff);
     for (const std::string& key : diff.added) out += "new       " + titled(after, key) + "\n";
     for (const std::string& key : diff.gone) out += "gone      " + titled(before, key) + "\n";
     for (const std::string& key : diff.relisted) {
@@ -152,31 +194,51 @@ std::string diffText(const RunDiff& diff, const std::vector<RunRow>& earlier,
     return out;
 }
 
-std::vector<RunRow> tableRows(const table::ResultTable& table) {
+std::vector<RunRow> tableRows(const table::ResultTable& table, const std::vector<int>& pageEnds) {
     std::vector<RunRow> rows;
     std::vector<table::ItemRecord> records = table.snapshot();
+    const std::vector<int> pages = pagesOfRows(pageEnds, records.size());
     rows.reserve(records.size());
-    for (table::ItemRecord& record : records) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
         RunRow row;
-        row.key = itemKey(record.url);
-        row.record = std::move(record);
+        row.key = itemKey(records[i].url);
+        row.record = std::move(records[i]);
+        row.page = pages[i];
         rows.push_back(std::move(row));
     }
     return rows;
 }
 
+std::string pagesNote(const RunDiff& diff) {
+    if (!diff.pagesDiffer) return {};
+    std::string note = "note: the runs walked different page counts (" + std::to_string(diff.from.pages) +
+                       " and " + std::to_string(diff.to.pages) + "); only the items of the first " +
+                       std::to_string(diff.comparedPages) + " pages are compared";
+    if (diff.pagesUnknown)
+        note += " (the larger run does not record its pages: no item counts as new or gone)";
+    return note + "\n";
+}
+
 std::string changesSincePrevious(const std::filesystem::path& dataDir, const RunInfo& run,
-                                 const table::ResultTable& table) {
+                                 const table::ResultTable& table, const std::vector<int>& pageEnds) {
     const std::string query = run.kind + " " + run.subject;
     HistoryStore store(historyFile(dataDir));
     std::string error;
-    if (!store.openExisting(error)) return query + ": no earlier run to compare with (no history)\n";
-    const std::optional<RunInfo> previous =
-        run.id > 0 ? store.previousComplete(run) : store.newestComplete(run.kind, run.subject);
+    if (!store.openExisting(error)) {
+        if (store.missing()) return query + ": no earlier run to compare with (no history)\n";
+        return query + ": not compared, the history cannot be read: " + error + "\n";
+    }
+    const std::optional<RunInfo> previous = store.previousComparable(run);
+    if (!store.readError().empty()) {
+        return query + ": not compared, the history cannot be read: " + store.readError() + "\n";
+    }
     if (!previous) return query + ": no earlier complete run to compare with\n";
     const std::vector<RunRow> earlier = store.rows(previous->id, true);
-    const std::vector<RunRow> later = tableRows(table);
-    RunDiff diff = compareRows(earlier, later);
+    if (!store.readError().empty()) {
+        return query + ": not compared, the history cannot be read: " + store.readError() + "\n";
+    }
+    const std::vector<RunRow> later = tableRows(table, pageEnds);
+    RunDiff diff = compareCovered(earlier, previous->pages, later, run.pages);
     diff.from = *previous;
     diff.to = run;
     return diffText(diff, earlier, later);

@@ -24,6 +24,14 @@ struct FieldChange {
 struct RunDiff {
     RunInfo from;
     RunInfo to;
+    // Runs that walked different page counts are compared over the pages both
+    // walked: the items the other pages listed are neither new nor gone.
+    bool pagesDiffer = false;
+    int comparedPages = 0;  // when pagesDiffer: the smaller page count
+    // When pagesDiffer and the larger run's rows do not say their page (runs
+    // recorded before rows kept it): its extra items cannot be told apart, so
+    // no item counts as new (later run larger) or gone (earlier run larger).
+    bool pagesUnknown = false;
     std::vector<std::string> added;     // in the later run's order
     std::vector<std::string> gone;      // in the earlier run's order
     std::vector<std::string> relisted;  // in the later run's order
@@ -33,9 +41,16 @@ struct RunDiff {
 // Compares by item key; an item listed twice in one run counts by its first row.
 RunDiff compareRows(const std::vector<RunRow>& earlier, const std::vector<RunRow>& later);
 
+// Compares the rows of two runs that walked `earlierPages` and `laterPages`
+// list pages: when these differ, only over the pages both walked (pagesDiffer,
+// comparedPages and pagesUnknown say how). Equal counts compare every row.
+RunDiff compareCovered(const std::vector<RunRow>& earlier, int earlierPages, const std::vector<RunRow>& later,
+                       int laterPages);
+
 // Which two runs `diff [A [B]]` compares: B given or the newest complete run;
-// A given or the complete run of B's kind and subject before it. Runs named
-// explicitly are compared whatever their outcome.
+// A given or the complete run of B's kind and subject before it, one that
+// walked as many pages when there is one (HistoryStore::previousComparable).
+// Runs named explicitly are compared whatever their outcome.
 struct DiffChoice {
     bool ok = false;
     std::string error;  // UTF-8
@@ -58,8 +73,13 @@ std::string diffText(const RunDiff& diff, const std::vector<RunRow>& earlier,
 // The summary line alone ("12 new, 3 gone, 1 relisted, 4 changed").
 std::string diffSummary(const RunDiff& diff);
 
-// The table's rows keyed as a recorded run's are.
-std::vector<RunRow> tableRows(const table::ResultTable& table);
+// The table's rows keyed as a recorded run's are, with their pages when the row
+// counts after each list page (`pageEnds`) are known.
+std::vector<RunRow> tableRows(const table::ResultTable& table, const std::vector<int>& pageEnds = {});
+
+// One line (UTF-8 English, "\n"-ended) saying that the runs walked different page
+// counts and what was compared; "" when they walked the same.
+std::string pagesNote(const RunDiff& diff);
 
 // What a walk that just ended changed against the previous complete run of its
 // query, as diffText writes it (GBK). `run` is the walk's own record; a run with
@@ -67,7 +87,7 @@ std::vector<RunRow> tableRows(const table::ResultTable& table);
 // with the newest complete run of the run's kind and subject. One line saying
 // so when the history holds no such run or does not exist.
 std::string changesSincePrevious(const std::filesystem::path& dataDir, const RunInfo& run,
-                                 const table::ResultTable& table);
+                                 const table::ResultTable& table, const std::vector<int>& pageEnds = {});
 
 // "2026-12-11 17:53:31" (China time).
 std::string runTimeText(item::DateTime time);

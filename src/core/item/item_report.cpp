@@ -1,5 +1,6 @@
 #include "item/item_report.h"
 
+#include "net/failure_text.h"
 #include "text/gbk_text.h"
 
 #include <array>
@@ -34,6 +35,26 @@ std::string itemReportText(const std::string& usedUrl, const ItemDetails& detail
     std::string report;
     for (const std::string& line : itemReportLines(usedUrl, details)) report += line;
     return report;
+}
+
+net::FetchFailure analysisFailure(const ItemDetails& details, std::string_view url) {
+    if (!details.message.empty()) return {};
+    if (details.pageFailure.failed()) return details.pageFailure;
+    if (!details.seller.empty()) return {};
+    net::FetchFailure failure;
+    failure.kind = net::FetchFailureKind::Other;
+    failure.host = net::splitUrl(url).host;
+    failure.httpStatus = details.pageFailure.httpStatus;
+    failure.message = net::kNotAnItemPageMessage;
+    return failure;
+}
+
+std::string analysisFailureText(const std::string& usedUrl, const ItemDetails& details) {
+    const net::FetchFailure failure = analysisFailure(details, usedUrl);
+    if (!failure.failed()) return {};
+    static const std::string kHead = text::gbk("未能获取商品信息。\r\n网址：");
+    static const std::string kCause = text::gbk("\r\n原因：");
+    return kHead + usedUrl + kCause + net::failureCauseText(failure);
 }
 
 }  // namespace shelfwatch::item

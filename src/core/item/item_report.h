@@ -6,6 +6,7 @@
 #include "item/item_analyzer.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace shelfwatch::item {
@@ -16,5 +17,15 @@ inline constexpr int kItemReportLineCount = 10;
 std::vector<std::string> itemReportLines(const std::string& usedUrl, const ItemDetails& details);
 // The ten lines joined.
 std::string itemReportText(const std::string& usedUrl, const ItemDetails& details);
+
+// Why the analysis of the item at `url` gave no details: the item page's fetch
+// failure, or (kind Other, net::kNotAnItemPageMessage) a page that came but named
+// no seller, such as a login, verification or deny page. Kind None when it
+// worked, and for a removed item or a guide page, which are answers, not failures.
+net::FetchFailure analysisFailure(const ItemDetails& details, std::string_view url);
+
+// What the single item query shows instead of a report when the analysis failed
+// (GBK): the address and the Chinese cause. "" when it did not fail.
+std::string analysisFailureText(const std::string& usedUrl, const ItemDetails& details);
 
 }  // namespace shelfwatch::item

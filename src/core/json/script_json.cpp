@@ -374,7 +374,7 @@ std::string ScriptJson::getValue(std::string_view path) const {
     if (value == nullptr) return {};
     switch (value->kind) {
         case Tree::Kind::String:
-            return text::utf8ToGbk(tree->string(*value));
+            return text::utf8ToGbkReplacing(tree->string(*value));
         case Tree::Kind::Int:
         case Tree::Kind::UInt:
         case Tree::Kind::Double:
@@ -403,6 +403,17 @@ int ScriptJson::getLen(std::string_view path) const {
         return truncateToInt(textToNumber(std::string(tree->string(*length))));
     if (length->kind == Tree::Kind::True) return 1;
     return 0;
+}
+
+std::optional<int> ScriptJson::arraySize(std::string_view path) const {
+    const auto [tree, value] = m_state->resolve(path);
+    if (value == nullptr || value->kind != Tree::Kind::Array) return std::nullopt;
+    return static_cast<int>(std::min<std::uint32_t>(value->count, std::numeric_limits<int>::max()));
+}
+
+bool ScriptJson::isObject(std::string_view path) const {
+    const auto [tree, value] = m_state->resolve(path);
+    return value != nullptr && value->kind == Tree::Kind::Object;
 }
 
 }  // namespace shelfwatch::json

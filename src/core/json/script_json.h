@@ -11,7 +11,8 @@
 // name, a missing member, a wrong type on the way or an index out of range gives
 // "" from getValue and 0 from getLen. Nothing throws.
 //
-// Value-to-text: a string unchanged; a number in decimal, an integer without
+// Value-to-text: a string unchanged (a character without a GBK form, such as an
+// emoji, as "?"); a number in decimal, an integer without
 // fraction or exponent ("44"), others in their shortest exact form ("7.5");
 // true and false as "true" and "false"; null, objects and arrays as "".
 //
@@ -22,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +51,15 @@ class ScriptJson {
     // character count (UTF-16 units) of a string, a "length" member of an object
     // read as a number and truncated toward zero; 0 for anything else.
     int getLen(std::string_view path) const;
+
+    // The element count of the array at `path`; nothing when the value there is
+    // missing or not an array. Unlike getLen, a string's or an object's "length"
+    // never passes for a count of entries: a reader that loops over entries
+    // takes its bound from here (and its own limit), never from a claimed length.
+    std::optional<int> arraySize(std::string_view path) const;
+
+    // Whether the value at `path` is an object (an entry with members).
+    bool isObject(std::string_view path) const;
 
   private:
     struct State;

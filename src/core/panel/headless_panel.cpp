@@ -107,6 +107,19 @@ void HeadlessPanel::setSearchButtonCaption(const std::string& text) {
     m_caption = text;
 }
 
+std::string HeadlessPanel::buttonCaption(Control button) const {
+    if (button == Control::SearchButton) return searchButtonCaption();
+    std::lock_guard lock(m_mutex);
+    const auto it = m_captions.find(button);
+    return it == m_captions.end() ? std::string() : it->second;
+}
+
+void HeadlessPanel::setButtonCaption(Control button, const std::string& text) {
+    if (button == Control::SearchButton) return setSearchButtonCaption(text);
+    std::lock_guard lock(m_mutex);
+    m_captions[button] = text;
+}
+
 void HeadlessPanel::setCollectProgressVisible(bool visible) {
     std::lock_guard lock(m_mutex);
     m_collectVisible = visible;

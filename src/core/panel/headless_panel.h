@@ -44,6 +44,8 @@ class HeadlessPanel final : public MainPanel {
     void setEnabled(Control control, bool enabled) override;
     std::string searchButtonCaption() const override;
     void setSearchButtonCaption(const std::string& text) override;
+    std::string buttonCaption(Control button) const override;
+    void setButtonCaption(Control button, const std::string& text) override;
 
     void setCollectProgressVisible(bool visible) override;
     void setCollectProgressLines(const std::string& line1, const std::string& line2) override;
@@ -80,6 +82,7 @@ class HeadlessPanel final : public MainPanel {
     std::string m_status;
     std::string m_progress;
     std::string m_caption;
+    std::map<Control, std::string> m_captions;  // buttons other than the search button
     std::map<Control, bool> m_enabled;
     std::deque<std::optional<std::string>> m_answers;
     std::vector<std::string> m_statusHistory;

@@ -53,6 +53,15 @@ class MainPanel {
     virtual void setEnabled(Control control, bool enabled) = 0;
     virtual std::string searchButtonCaption() const = 0;
     virtual void setSearchButtonCaption(const std::string& text) = 0;
+    // The caption of any command button (a running walk turns the button that
+    // started it into its stop button). Ports without such buttons keep only
+    // the search button's.
+    virtual std::string buttonCaption(Control button) const {
+        return button == Control::SearchButton ? searchButtonCaption() : std::string();
+    }
+    virtual void setButtonCaption(Control button, const std::string& text) {
+        if (button == Control::SearchButton) setSearchButtonCaption(text);
+    }
 
     // Collection progress box (分组框2 with 标签8 and 标签9).
     virtual void setCollectProgressVisible(bool visible) = 0;

@@ -1,5 +1,6 @@
 #include "report/excel_export.h"
 
+#include "config/interrupt_watch.h"
 #include "report/listing_stats.h"
 #include "text/gbk_text.h"
 
@@ -94,7 +95,9 @@ ExportResult writeWorkbook(const table::ResultTable& table, const std::filesyste
     if (!std::filesystem::is_directory(folder, ec)) return fail(text::gbk("文件夹不存在"));
     if (std::filesystem::is_directory(target, ec)) return fail(text::gbk("目标是一个文件夹"));
 
-    const std::filesystem::path temporary = temporaryBeside(target);
+    // Removed on every way out but the rename, a request to end at once included.
+    config::TemporaryFile guard(temporaryBeside(target));
+    const std::filesystem::path& temporary = guard.path();
     const std::u8string temporaryName = temporary.u8string();
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -104,7 +107,6 @@ ExportResult writeWorkbook(const table::ResultTable& table, const std::filesyste
     lxw_worksheet* sheet2 = workbook_add_worksheet(workbook, nullptr);
     if (!sheet1 || !sheet2) {
         workbook_close(workbook);
-        std::filesystem::remove(temporary, ec);
         return fail(text::gbk("无法创建工作表"));
     }
 
@@ -125,15 +127,13 @@ ExportResult writeWorkbook(const table::ResultTable& table, const std::filesyste
     if (closed != LXW_NO_ERROR) {
         std::string cause = lxw_strerror(closed);
         if (errno != 0) cause += std::string(" (") + std::strerror(errno) + ")";
-        std::filesystem::remove(temporary, ec);
         return fail(text::utf8ToGbk(cause));
     }
     std::filesystem::rename(temporary, target, ec);
     if (ec) {
-        const std::string cause = ec.message();
-        std::filesystem::remove(temporary, ec);
-        return fail(text::utf8ToGbk(cause));
+        return fail(text::utf8ToGbk(ec.message()));
     }
+    guard.keep();
     result.ok = true;
     return result;
 }

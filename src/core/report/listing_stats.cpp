@@ -63,14 +63,19 @@ bool validCivil(const item::CivilTime& c) {
            c.second <= 59;
 }
 
-// "2014年7月25日" then optional "15时", "30分", "20秒" in that order.
-bool readChineseForm(std::string_view text, item::CivilTime& c) {
-    static const std::string kYear = text::gbk("年");
-    static const std::string kMonth = text::gbk("月");
-    static const std::string kDay = text::gbk("日");
-    static const std::string kHour = text::gbk("时");
-    static const std::string kMinute = text::gbk("分");
-    static const std::string kSecond = text::gbk("秒");
+// "2014年7月25日" then optional "15时", "30分", "20秒" in that order, in GBK
+// or, as a UTF-8 table file carries it, in UTF-8 (the two forms' bytes differ).
+bool readChineseForm(std::string_view text, item::CivilTime& c, bool utf8) {
+    static const std::string kGbk[] = {text::gbk("年"), text::gbk("月"), text::gbk("日"),
+                                       text::gbk("时"), text::gbk("分"), text::gbk("秒")};
+    static const std::string kUtf8[] = {"年", "月", "日", "时", "分", "秒"};
+    const std::string* markers6 = utf8 ? kUtf8 : kGbk;
+    const std::string& kYear = markers6[0];
+    const std::string& kMonth = markers6[1];
+    const std::string& kDay = markers6[2];
+    const std::string& kHour = markers6[3];
+    const std::string& kMinute = markers6[4];
+    const std::string& kSecond = markers6[5];
     Cursor cur{text};
     if (!cur.number(c.year) || !cur.eat(kYear) || !cur.number(c.month) || !cur.eat(kMonth) ||
         !cur.number(c.day) || !cur.eat(kDay))
@@ -168,6 +173,20 @@ void exec(sqlite3* db, const std::string& sql) {
     if (db) sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
 }
 
+// Weekday (Monday 0) and hour of a timestamp. Timestamps count from 1970-01-01
+// 08:00 China wall-clock time, a Thursday (index 3).
+void weekPosition(std::int64_t seconds, int& day, int& hour) {
+    const std::int64_t wall = seconds + 8 * 3600;
+    std::int64_t days = wall / 86400;
+    std::int64_t inDay = wall % 86400;
+    if (inDay < 0) {
+        inDay += 86400;
+        --days;
+    }
+    day = static_cast<int>(((days + 3) % 7 + 7) % 7);
+    hour = static_cast<int>(inDay / 3600);
+}
+
 }  // namespace
 
 item::DateTime unreadableDateTime() {
@@ -179,7 +198,9 @@ item::DateTime dateTimeFromText(std::string_view text) {
     text = trimmed(text);
     if (text.empty()) return unreadableDateTime();
     item::CivilTime civil{0, 0, 0, 0, 0, 0};
-    if (readChineseForm(text, civil) || (civil = {0, 0, 0, 0, 0, 0}, readNumericForm(text, civil))) {
+    if (readChineseForm(text, civil, false) ||
+        (civil = {0, 0, 0, 0, 0, 0}, readChineseForm(text, civil, true)) ||
+        (civil = {0, 0, 0, 0, 0, 0}, readNumericForm(text, civil))) {
         return validCivil(civil) ? item::fromCivil(civil) : unreadableDateTime();
     }
     item::DateTime serial;
@@ -230,8 +251,9 @@ std::string ListingStats::countSlotSql(item::DateTime slotStartTime) {
 
 bool ListingStats::open() {
     close();
-    if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+    // One thread uses the database (see the header): no locking needed.
+    if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         if (m_db) sqlite3_close(m_db);
         m_db = nullptr;
         return false;
@@ -255,23 +277,51 @@ void ListingStats::addListing(std::string_view title, std::string_view startText
 
 void ListingStats::addListings(const std::vector<ListingTexts>& listings) {
     if (!m_db) return;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, "INSERT INTO `sp` (`title`, `stime`, `etime`) VALUES (?, ?, ?);", -1, &stmt,
-                           nullptr) != SQLITE_OK) {
+    // Rows go in kRowsPerInsert at a time: with AUTOINCREMENT every statement
+    // also reads and writes the sequence table, which one row per statement
+    // paid a million times (the larger half of a million-row load).
+    constexpr std::size_t kRowsPerInsert = 128;
+    auto prepare = [this](std::size_t rows) {
+        std::string sql = "INSERT INTO `sp` (`title`, `stime`, `etime`) VALUES (?, ?, ?)";
+        for (std::size_t r = 1; r < rows; ++r) sql += ", (?, ?, ?)";
+        sql += ";";
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            return static_cast<sqlite3_stmt*>(nullptr);
+        }
+        return stmt;
+    };
+    sqlite3_stmt* many = listings.size() >= kRowsPerInsert ? prepare(kRowsPerInsert) : nullptr;
+    sqlite3_stmt* one = prepare(1);
+    if (one == nullptr) {
+        sqlite3_finalize(many);
         for (const ListingTexts& l : listings) addListing(l.title, l.start, l.end);
         return;
     }
     exec(m_db, "BEGIN;");
-    for (const ListingTexts& l : listings) {
-        std::string hex = text::byteHexForm(l.title);
-        sqlite3_bind_text(stmt, 1, hex.data(), static_cast<int>(hex.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(stmt, 2, ts(dateTimeFromText(l.start)));
-        sqlite3_bind_int64(stmt, 3, ts(dateTimeFromText(l.end)));
+    std::vector<std::string> hex(kRowsPerInsert);
+    std::size_t i = 0;
+    auto bindRows = [&](sqlite3_stmt* stmt, std::size_t rows) {
+        for (std::size_t r = 0; r < rows; ++r) {
+            const ListingTexts& l = listings[i + r];
+            hex[r] = text::byteHexForm(l.title);
+            const int at = static_cast<int>(r) * 3;
+            sqlite3_bind_text(stmt, at + 1, hex[r].data(), static_cast<int>(hex[r].size()), SQLITE_STATIC);
+            sqlite3_bind_int64(stmt, at + 2, ts(dateTimeFromText(l.start)));
+            sqlite3_bind_int64(stmt, at + 3, ts(dateTimeFromText(l.end)));
+        }
         sqlite3_step(stmt);
         sqlite3_reset(stmt);
+        i += rows;
+    };
+    if (many != nullptr) {
+        while (listings.size() - i >= kRowsPerInsert) bindRows(many, kRowsPerInsert);
     }
+    while (i < listings.size()) bindRows(one, 1);
     exec(m_db, "COMMIT;");
-    sqlite3_finalize(stmt);
+    sqlite3_finalize(many);
+    sqlite3_finalize(one);
 }
 
 void ListingStats::loadFromResultTable(const table::ResultTable& table) {
@@ -335,6 +385,40 @@ void ListingStats::countGrid(item::DateTime today, int (&counts)[kSlotDays][kSlo
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         const std::int64_t slot = (sqlite3_column_int64(stmt, 0) - first) / kSlotSeconds;
         if (slot >= 0 && slot < kSlotDays * kSlotHours) ++counts[slot / kSlotHours][slot % kSlotHours];
+    }
+    sqlite3_finalize(stmt);
+}
+
+int weekIndex(item::DateTime dt) { return (item::weekday(dt) + 6) % 7; }
+
+bool WeekGrid::add(item::DateTime end) {
+    if (end == unreadableDateTime()) return false;
+    int day = 0;
+    int hour = 0;
+    weekPosition(ts(end), day, hour);
+    ++counts[day][hour];
+    return true;
+}
+
+std::int64_t WeekGrid::total() const {
+    std::int64_t sum = 0;
+    for (const auto& day : counts)
+        for (std::int64_t n : day) sum += n;
+    return sum;
+}
+
+void ListingStats::countWeek(WeekGrid& week) {
+    week = WeekGrid{};
+    if (!m_db) return;
+    const std::int64_t unreadable = ts(unreadableDateTime());
+    const std::string sql = "select `etime` from `sp` where `etime` <> " + text::fromInt(unreadable) + ";";
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        int day = 0;
+        int hour = 0;
+        weekPosition(sqlite3_column_int64(stmt, 0), day, hour);
+        ++week.counts[day][hour];
     }
     sqlite3_finalize(stmt);
 }

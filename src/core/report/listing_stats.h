@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -28,7 +29,7 @@ inline constexpr int kSlotHours = 24;
 item::DateTime unreadableDateTime();
 
 // Reads a date-time back from a cell text (GBK): the table's own form
-// ("2014年7月25日15时30分20秒", time parts optional), the usual workbook forms
+// ("2014年7月25日15时30分20秒", time parts optional; its UTF-8 bytes too), the usual workbook forms
 // ("2014-07-25 15:30:20", "2014/7/25 15:30", "2014-07-25T15:30:20") and a
 // spreadsheet serial number ("41845.6461", days since 1899-12-30). Anything else,
 // or a field out of range, gives unreadableDateTime().
@@ -37,12 +38,35 @@ item::DateTime dateTimeFromText(std::string_view text);
 // "星期日" ... "星期六" (GBK) by the day of the week of `date`.
 std::string weekdayName(item::DateTime date);
 
-// One listing as the statistics read it: title and the two date-time texts.
+// One listing as the statistics read it: title and the two date-time texts
+// (and the item's address, which the statistics do not store; readers that
+// know it fill it in, so {title, start, end} stays a whole listing).
 struct ListingTexts {
+    ListingTexts(std::string title = {}, std::string start = {}, std::string end = {}, std::string url = {})
+        : title(std::move(title)), start(std::move(start)), end(std::move(end)), url(std::move(url)) {}
+
     std::string title;
     std::string start;
     std::string end;
+    std::string url;
 };
+
+inline constexpr int kWeekDays = 7;
+
+// The weekly pattern of delistings: a listing ends every seven days at the same
+// weekday and hour until it is changed, so every listing with a readable end
+// time counts in the slot of its weekday and hour, whether that end lies ahead
+// or has passed. Day 0 is Monday ... 6 Sunday (ISO weekday - 1), China time.
+struct WeekGrid {
+    std::int64_t counts[kWeekDays][kSlotHours] = {};
+
+    // Counts `end` in its slot; false (nothing counted) when it is unreadable.
+    bool add(item::DateTime end);
+    std::int64_t total() const;
+};
+
+// Monday 0 ... Sunday 6 of the date-time's day.
+int weekIndex(item::DateTime dt);
 
 class ListingStats {
   public:
@@ -71,6 +95,10 @@ class ListingStats {
     // Listings ending within [ts(slotStart), ts(slotStart) + 3599], by one
     // range query over the whole table.
     int countSlot(item::DateTime slotStart);
+
+    // The weekly pattern of every row in `sp` whose end time was readable (the
+    // purge does not matter to it: call it before purging to count every row).
+    void countWeek(WeekGrid& week);
 
     // Rows currently in `sp` (0 when closed).
     std::int64_t rowCount();

@@ -63,6 +63,7 @@ Analysis analyse(const ListingLoader& load, const item::Clock& clock) {
         return analysis;
     }
     if (!load(stats, analysis.message)) return analysis;
+    stats.countWeek(analysis.week);
     analysis.grid = computeSlotGrid(stats, clock);
     stats.close();
     analysis.report = buildReport(analysis.grid);

@@ -36,6 +36,7 @@ struct Analysis {
     bool ok = false;
     std::string message;  // GBK, for the user when !ok
     SlotGrid grid;
+    WeekGrid week;  // every listing with a readable end, counted before the purge
     Report report;
 };
 

@@ -9,6 +9,7 @@
 #include "table/table_csv.h"
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <string>
 
@@ -24,6 +25,14 @@ struct TableImport {
     std::string error;          // UTF-8, why the input is not a table
     std::int64_t listings = 0;  // rows with a title handed to the statistics
 };
+
+// Every record of the input, handed to `sink` one at a time (title, address
+// and date-time texts, GBK; records without a title too). `listings` counts
+// the records handed over. `addressAndEndOnly` leaves the title and start of a
+// CSV row empty, for readers that need no more (a million rows read faster).
+using ListingSink = std::function<void(ListingTexts&&)>;
+TableImport readTableListings(std::istream& in, const ListingSink& sink, const TableImportLimits& limits = {},
+                              bool addressAndEndOnly = false);
 
 // JSON when the input starts with "[" or "{" (after a byte-order mark and white
 // space), CSV otherwise; a CSV must name the title and end columns in its header

@@ -129,6 +129,8 @@ class BoundedJsonBuffer final : public std::streambuf {
     std::string m_error;
 };
 
+constexpr std::size_t kMaxJsonDepth = 64;
+
 // The records of an array of records, or of one record; keys of nested values
 // are ignored.
 class ListingSax final : public nlohmann::json_sax<nlohmann::json> {
@@ -164,6 +166,7 @@ class ListingSax final : public nlohmann::json_sax<nlohmann::json> {
             listing.title = text::utf8ToGbk(m_fields.title);
             listing.start = text::utf8ToGbk(pick(m_fields.startTime, m_fields.startIso));
             listing.end = text::utf8ToGbk(pick(m_fields.endTime, m_fields.endIso));
+            listing.url = text::utf8ToGbk(m_fields.url);
             m_sink(std::move(listing));
         }
         m_stack.pop_back();
@@ -182,11 +185,18 @@ class ListingSax final : public nlohmann::json_sax<nlohmann::json> {
 
   private:
     struct Fields {
-        std::string title, startTime, startIso, endTime, endIso;
+        std::string title, url, startTime, startIso, endTime, endIso;
     };
 
     bool begin(char kind) {
         m_started = true;
+        // A table needs two levels (the array, its records) and a record's
+        // ignored values a few more; a deeper input is no table, and its
+        // nesting must not grow the parser's stack without bound.
+        if (m_stack.size() >= kMaxJsonDepth) {
+            error = "not a table: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+            return false;
+        }
         m_stack.push_back(kind);
         return true;
     }
@@ -200,6 +210,7 @@ class ListingSax final : public nlohmann::json_sax<nlohmann::json> {
         }
         if (text == nullptr || !atRecordLevel()) return true;
         if (m_key == "title") m_fields.title = *text;
+        if (m_key == "url") m_fields.url = *text;
         if (m_key == "startTime") m_fields.startTime = *text;
         if (m_key == "startIso") m_fields.startIso = *text;
         if (m_key == "endTime") m_fields.endTime = *text;

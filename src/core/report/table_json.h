@@ -43,8 +43,9 @@ struct JsonReadLimits {
     std::size_t maxTokenBytes = std::size_t{1} << 20;  // one string or number
 };
 
-// Every record of `in` (an array of records, or one record) as title and
-// date-time texts (GBK), handed to `sink` one at a time. False with `error`
+// Every record of `in` (an array of records, or one record) as title, address and
+// date-time texts (GBK), handed to `sink` one at a time. Values nested deeper
+// than 64 levels end the read with an error. False with `error`
 // (UTF-8) set when the input is not such JSON or passes a limit; the records
 // before the fault have been handed over.
 bool readJsonListings(std::istream& in, const std::function<void(ListingTexts&&)>& sink, std::string& error,

@@ -322,13 +322,13 @@ struct CellText {
     std::string text;  // UTF-8, when shared < 0
 };
 
-// A worksheet row as read: cells B, E and F, not yet expanded.
+// A worksheet row as read: cells B, E, F and C, not yet expanded.
 struct SheetRow {
     int row = 0;
-    CellText cells[3];
+    CellText cells[4];
 };
 
-int slotOf(int column) { return column == 2 ? 0 : column == 5 ? 1 : 2; }
+int slotOf(int column) { return column == 2 ? 0 : column == 5 ? 1 : column == 6 ? 2 : 3; }
 
 // The worksheet: B, E and F of every row, and the used range's extent. Shared
 // strings stay references until the end, and every cell's expanded size is
@@ -411,7 +411,7 @@ class SheetPass final : public XmlPass {
     }
 
   private:
-    static bool wanted(int column) { return column == 2 || column == 5 || column == 6; }
+    static bool wanted(int column) { return column == 2 || column == 3 || column == 5 || column == 6; }
 
     void keepCell() {
         if (!wanted(m_column)) return;
@@ -513,8 +513,8 @@ void finishXlsx(WorkbookContent& content, SheetPass& sheet, const std::vector<st
     };
     for (SheetRow& row : sheet.rows) {
         if (row.row > content.usedRows) break;
-        content.rows.push_back(
-            WorkbookRow{row.row, expand(row.cells[0]), expand(row.cells[1]), expand(row.cells[2])});
+        content.rows.push_back(WorkbookRow{row.row, expand(row.cells[0]), expand(row.cells[1]),
+                                           expand(row.cells[2]), expand(row.cells[3])});
         row = SheetRow{};
     }
     content.ok = true;
@@ -527,6 +527,7 @@ void finishXls(WorkbookContent& content, std::vector<WorkbookRow> rows, int firs
         row.title = text::utf8ToGbk(row.title);
         row.start = text::utf8ToGbk(row.start);
         row.end = text::utf8ToGbk(row.end);
+        row.url = text::utf8ToGbk(row.url);
         content.rows.push_back(std::move(row));
     }
     content.ok = true;
@@ -628,8 +629,9 @@ WorkbookContent readXlsHere(const std::filesystem::path& path) {
         if (firstRow == 0) firstRow = sheetRow;
         lastRow = sheetRow;
         WorkbookRow row{sheetRow, xlsCellText(handle, r, 1), xlsCellText(handle, r, 4),
-                        xlsCellText(handle, r, 5)};
-        if (!row.title.empty() || !row.start.empty() || !row.end.empty()) found.push_back(std::move(row));
+                        xlsCellText(handle, r, 5), xlsCellText(handle, r, 2)};
+        if (!row.title.empty() || !row.start.empty() || !row.end.empty() || !row.url.empty())
+            found.push_back(std::move(row));
     }
     freexl_close(handle);
     finishXls(content, std::move(found), firstRow, lastRow);
@@ -680,6 +682,7 @@ std::string encodeContent(const WorkbookContent& content) {
         putText(out, row.title);
         putText(out, row.start);
         putText(out, row.end);
+        putText(out, row.url);
     }
     return out;
 }
@@ -695,7 +698,7 @@ bool decodeContent(std::string_view bytes, WorkbookContent& content) {
         std::uint64_t number = 0;
         WorkbookRow row;
         if (!in.number(number) || number > used || !in.text(row.title) || !in.text(row.start) ||
-            !in.text(row.end))
+            !in.text(row.end) || !in.text(row.url))
             return false;
         row.row = static_cast<int>(number);
         content.rows.push_back(std::move(row));
@@ -735,6 +738,21 @@ WorkbookContent readXls(const std::filesystem::path& path, const WorkbookLimits&
 
 sys::NamedJob xlsReaderJob() { return {"xls", &readXlsJob}; }
 
+namespace {
+
+constexpr unsigned char kZipSignature[] = {'P', 'K', 3, 4};
+constexpr unsigned char kOleSignature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+// The first eight bytes (zeros past the end of a shorter file).
+bool readSignature(const std::filesystem::path& path, unsigned char (&magic)[8]) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    in.read(reinterpret_cast<char*>(magic), sizeof magic);
+    return true;
+}
+
+}  // namespace
+
 WorkbookContent readWorkbook(const std::filesystem::path& path, const WorkbookLimits& limits) {
     WorkbookContent content;
     // Only a regular file of bounded size is read: a folder, a device such as
@@ -759,20 +777,21 @@ WorkbookContent readWorkbook(const std::filesystem::path& path, const WorkbookLi
         return content;
     }
     unsigned char magic[8] = {};
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            content.error = "cannot open the file";
-            return content;
-        }
-        in.read(reinterpret_cast<char*>(magic), sizeof magic);
+    if (!readSignature(path, magic)) {
+        content.error = "cannot open the file";
+        return content;
     }
-    static const unsigned char kZip[] = {'P', 'K', 3, 4};
-    static const unsigned char kOle[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    if (std::memcmp(magic, kZip, sizeof kZip) == 0) return readXlsx(path, limits);
-    if (std::memcmp(magic, kOle, sizeof kOle) == 0) return readXls(path, limits);
+    if (std::memcmp(magic, kZipSignature, sizeof kZipSignature) == 0) return readXlsx(path, limits);
+    if (std::memcmp(magic, kOleSignature, sizeof kOleSignature) == 0) return readXls(path, limits);
     content.error = "not a workbook";
     return content;
+}
+
+bool hasWorkbookSignature(const std::filesystem::path& path) {
+    unsigned char magic[8] = {};
+    if (!readSignature(path, magic)) return false;
+    return std::memcmp(magic, kZipSignature, sizeof kZipSignature) == 0 ||
+           std::memcmp(magic, kOleSignature, sizeof kOleSignature) == 0;
 }
 
 ImportResult importWorkbookListings(const std::filesystem::path& path, ListingStats& stats) {

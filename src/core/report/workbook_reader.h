@@ -1,5 +1,5 @@
 // Reading listings back from a workbook: the title, start and end cells (columns
-// B, E and F) of worksheet 1 of an .xlsx file (streamed from the zip with expat,
+// B, E and F, and the address in C) of worksheet 1 of an .xlsx file (streamed from the zip with expat,
 // shared and inline strings alike) or an old .xls file (libfreexl). Rows 1..R are
 // read, R being the height of the used range, as the spreadsheet application
 // reports it. Numbers and dates come back as their stored cell text (a date as
@@ -26,13 +26,14 @@ struct WorkbookRow {
     std::string title;  // column B, GBK
     std::string start;  // column E
     std::string end;    // column F
+    std::string url;    // column C, the item's address (the plan reads it)
 };
 
 struct WorkbookContent {
     bool ok = false;
     std::string error;              // why it could not be read (UTF-8, for logs and tests)
     int usedRows = 0;               // R
-    std::vector<WorkbookRow> rows;  // rows 1..R holding any of B, E, F, in order
+    std::vector<WorkbookRow> rows;  // rows 1..R holding any of B, C, E, F, in order
 };
 
 // Limits that keep hostile files in check; the defaults are far above what any
@@ -53,6 +54,11 @@ WorkbookContent readWorkbook(const std::filesystem::path& path, const WorkbookLi
 // The old-format reader as an isolated job (see sys/isolated_process.h): its
 // request is a file's UTF-8 name. The Windows helper program serves it.
 sys::NamedJob xlsReaderJob();
+
+// Whether the file starts with a workbook's signature: a zip's "PK\3\4" (.xlsx)
+// or the whole eight bytes of an OLE2 compound file, D0 CF 11 E0 A1 B1 1A E1
+// (.xls). A text file (a GBK CSV may start with byte D0) never does.
+bool hasWorkbookSignature(const std::filesystem::path& path);
 
 struct ImportResult {
     bool ok = false;

@@ -1,6 +1,7 @@
 #include "search/detail_fetch.h"
 
 #include "config/ini_file.h"
+#include "item/item_report.h"
 #include "item/listing_time.h"
 #include "text/gbk_text.h"
 
@@ -22,18 +23,24 @@ bool dateCellText(item::DateTime value, std::string& out) {
 // when a newer query owns the table and with it the labels.
 void completeWorker(search::WalkContext& context, bool withStatus) {
     if (context.fetchState.activeWorkers.fetch_sub(1) - 1 > 0) return;
-    context.panel.setSearchButtonCaption(searchCaption());
+    if (context.session == 0) context.panel.setSearchButtonCaption(searchCaption());
     if (withStatus) {
-        context.panel.setStatus(doneText());
-        // The status stays the plain end text; what was lost goes beside the count.
-        const std::string lost = lossText(context.fetchState);
-        const int total = context.fetchState.rowTotal;
-        if (!lost.empty()) context.panel.setProgress(progressText(total, total) + "  " + lost);
+        // A breaker tripped by the list pages leaves no row to stop at.
+        const bool tripped = context.fetchState.breakerTripped();
+        context.panel.setStatus(tripped ? stoppedText() : doneText());
+        showLosses(context, context.fetchState.rowTotal);
     }
-    enableSearchControls(context.panel);
+    releaseControls(context, kKeywordWalkControls);
+    if (withStatus) reportBreaker(context);
 }
 
 }  // namespace
+
+void showLosses(search::WalkContext& context, int total) {
+    // The status stays the plain end text; what was lost goes beside the count.
+    const std::string lost = lossText(context.fetchState);
+    if (!lost.empty()) context.panel.setProgress(progressText(total, total) + "  " + lost);
+}
 
 void enableSearchControls(panel::MainPanel& panel) { setControls(panel, kKeywordWalkControls, true); }
 
@@ -90,22 +97,20 @@ item::ItemDetails analyzeRow(search::WalkContext& context, int row) {
 }
 
 net::FetchFailure itemFailure(const item::ItemDetails& details, std::string_view url) {
-    // A removed item or a guide page came as a page and said so.
-    if (!details.message.empty()) return {};
-    if (details.pageFailure.failed()) return details.pageFailure;
-    if (!details.seller.empty()) return {};
-    net::FetchFailure failure;
-    failure.kind = net::FetchFailureKind::Other;
-    failure.host = net::splitUrl(url).host;
-    failure.httpStatus = details.pageFailure.httpStatus;
-    failure.message = "the page names no seller (a login, verification or deny page?)";
-    return failure;
+    return item::analysisFailure(details, url);
+}
+
+bool reportNoListPage(search::WalkContext& context) {
+    if (!noListPageFetched(context.fetchState)) return false;
+    context.panel.setStatus(listsFailedText());
+    context.panel.showMessage(noListPageText(context.fetchState));
+    return true;
 }
 
 bool reportBreaker(search::WalkContext& context) {
     const std::optional<BreakerTrip> trip = context.fetchState.breakerTrip();
     if (!trip) return false;
-    context.panel.setSearchButtonCaption(searchCaption());
+    if (context.session == 0) context.panel.setSearchButtonCaption(searchCaption());
     if (context.fetchState.takeBreakerReport()) context.panel.showMessage(breakerText(*trip));
     return true;
 }
@@ -141,14 +146,18 @@ PassEnd visitRows(search::WalkContext& context, std::uint64_t generation, const 
         const int r = i - 1;
         if (!table.cell(r, doneColumn).empty()) continue;
         if (pass.stoppable && context.fetchState.stopRequested == 1) return PassEnd::Stopped;
+        if (stopAsked(context)) return PassEnd::Stopped;
+        // Ctrl-C and SIGTERM end every pass, also those without a stop button.
+        if (context.fetchState.interrupted == 1) return PassEnd::Stopped;
+        // The breaker ends every walk, also those without a stop of their own.
+        if (context.fetchState.breakerTripped()) return PassEnd::Stopped;
         // The address as analysed: analyzeRow cuts it at a double quote.
         std::string url = table.cell(r, table::kUrl);
         const item::ItemDetails details = analyzeRow(context, r);
         const net::FetchFailure failure = itemFailure(details, url);
         if (failure.failed()) context.fetchState.noteLostItem(failure);
         writeDetailCells(table, generation, r, details, pass.columns);
-        if (pass.stoppable)
-            context.fetchState.noteAnalysis(failure.failed(), url, failure, context.breakerFailures);
+        context.fetchState.noteAnalysis(failure.failed(), url, failure, context.breakerFailures);
     }
 }
 
@@ -167,7 +176,7 @@ void fetchAllDetails(search::WalkContext& context, std::uint64_t generation) {
             // A stopped worker leaves activeWorkers as it is: the stop click has
             // already given the button back (the breaker gives it back here).
             context.panel.setStatus(stoppedText());
-            enableSearchControls(context.panel);
+            releaseControls(context, kKeywordWalkControls);
             reportBreaker(context);
             return;
         case PassEnd::Done:
@@ -186,11 +195,22 @@ void fillRemainingDetails(search::WalkContext& context) {
     pass.progressFirst = true;
     pass.pumpEvents = true;
     int k = 0;
+    const int total = context.table.rowCount();
     const PassEnd end = visitRows(
-        context, generation, pass, [&k] { return ++k; }, context.table.rowCount());
-    if (end != PassEnd::Done) return;
-    context.panel.setStatus(doneText());
-    setControls(context.panel, kDetailWalkControls, true);
+        context, generation, pass, [&k] { return ++k; }, total);
+    if (end == PassEnd::Superseded) {
+        // The newer query owns the labels; a session this fill holds is
+        // given back all the same (a newer session is left alone).
+        if (context.session != 0) endWalk(context);
+        return;
+    }
+    // Stopped by the breaker (which may also have tripped on the list pages
+    // before any row) or by an interruption or the stop button.
+    const bool tripped = end == PassEnd::Stopped || context.fetchState.breakerTripped();
+    context.panel.setStatus(tripped ? stoppedText() : doneText());
+    showLosses(context, total);
+    releaseControls(context, kDetailWalkControls);
+    if (tripped) reportBreaker(context);
 }
 
 void startDetailWorkers(search::WalkContext& context, std::uint64_t generation, bool inThisThread) {

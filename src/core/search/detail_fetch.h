@@ -74,14 +74,20 @@ enum class PassEnd {
     Stopped,     // the stop flag was set
     Superseded,  // a newer query cleared the table: it owns the table and the labels
 };
-// Stoppable passes also feed the breaker (context.breakerFailures): once it has
-// tripped they end as Stopped, and breakerTrip() in the fetch state says why.
+// Every pass feeds the breaker (context.breakerFailures): once it has tripped
+// (here or on the walk's list pages) the pass ends as Stopped, and
+// breakerTrip() in the fetch state says why.
 PassEnd visitRows(search::WalkContext& context, std::uint64_t generation, const DetailPass& pass,
                   const std::function<int()>& nextRow, int total);
 
 // Sets the counters for `workers` workers, starts them on walk threads (or runs
 // one in this thread and waits for the rest when `inThisThread`).
 void startDetailWorkers(search::WalkContext& context, std::uint64_t generation, bool inThisThread);
+
+// Ends a walk that could read none of its list pages (when it could not): the
+// status says so and a message box names the host and the cause. False when
+// some list page came, or none was asked for.
+bool reportNoListPage(search::WalkContext& context);
 
 // Ends a walk the breaker stopped (when it did): the search button's caption
 // back, and the first caller shows the breaker's message. False when the
@@ -96,7 +102,12 @@ int breakerFailuresSetting(const std::filesystem::path& dataDir);
 int detailWorkersSetting(const std::filesystem::path& dataDir);
 int clampDetailWorkers(int workers);
 
-// Re-enables the keyword box, page-count box, "导 出" and "查询店铺".
+// What the walk lost, beside the progress count of `total` rows (nothing when
+// it lost nothing).
+void showLosses(search::WalkContext& context, int total);
+
+// Re-enables the keyword box, page-count box, "导 出" and "查询店铺" (the classic
+// set; walks under a session give back through releaseControls).
 void enableSearchControls(panel::MainPanel& panel);
 
 }  // namespace shelfwatch::search

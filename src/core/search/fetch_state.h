@@ -6,22 +6,28 @@
 // when it goes.
 #pragma once
 
+#include "config/interrupt_watch.h"
 #include "net/page_fetcher.h"
+#include "search/walk_sessions.h"
 #include "search/walk_threads.h"
 
 #include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
+#include <string_view>
 
 namespace shelfwatch::search {
 
-// Why a walk's breaker stopped it: how many item analyses in a row failed, the
-// last one's address (GBK, as in the table) and its cause.
+// Why a walk's breaker stopped it: how many pages in a row failed (item pages,
+// or list pages when `listPages`), the last one's address (GBK, as in the table)
+// and its cause.
 struct BreakerTrip {
     int failures = 0;
     std::string url;
     net::FetchFailure cause;
+    bool listPages = false;
 };
 
 struct FetchState {
@@ -32,7 +38,13 @@ struct FetchState {
     // Counts stop clicks, so a walk that waited for an older one to end can tell
     // whether it was itself stopped meanwhile before it clears the flag.
     std::atomic<unsigned> stopClicks{0};
+    // Set when Ctrl-C or SIGTERM stopped the walks (InterruptStopsWalks) and
+    // never cleared: every walk, stoppable by the button or not, ends before its
+    // next request, and none that starts later resets the stop flag.
+    std::atomic<int> interrupted{0};
     WalkThreads threads;
+    // The walk that holds the main window's walk controls.
+    WalkSessions sessions;
 
     // What the latest walk could not fetch, for the count shown at its end and
     // the command line's exit code: list pages asked for and lost, item pages
@@ -41,10 +53,18 @@ struct FetchState {
     std::atomic<int> listPagesLost{0};
     std::atomic<int> itemsLost{0};
 
-    // Also resets the breaker.
+    // Also resets the breaker and the page ends.
     void clearLosses();
-    // Counts one list page; `failure` is what its fetch left.
-    void noteListPage(const net::FetchFailure& failure);
+    // The table's row count once a list page's rows are in, one call per page in
+    // order: which page each row came from, for comparing runs page by page.
+    void notePageRows(int rowsAfter);
+    std::vector<int> pageEnds() const;
+    // Counts one list page; `failure` is why it was lost (kind None: it was
+    // read). A lost list page also counts towards the breaker, as a failed item
+    // analysis does, and a list page read starts the count anew: every walk
+    // loses pages by one rule. `url` names the page in the breaker's message;
+    // `threshold` as for noteAnalysis. True when this page tripped the breaker.
+    bool noteListPage(const net::FetchFailure& failure, const std::string& url = {}, int threshold = 0);
     void noteLostItem(const net::FetchFailure& failure);
     net::FetchFailure lastLoss() const;
 
@@ -53,6 +73,7 @@ struct FetchState {
     // the walk is stopped as by the stop button (stopClicks counted, the stop
     // flag set) and the call returns true. A success starts the count anew.
     bool noteAnalysis(bool failed, const std::string& url, const net::FetchFailure& cause, int threshold);
+    bool breakerTripped() const;
     std::optional<BreakerTrip> breakerTrip() const;
     // True for the first caller after a trip: the one that reports it.
     bool takeBreakerReport();
@@ -63,11 +84,30 @@ struct FetchState {
     FetchState& operator=(const FetchState&) = delete;
 
   private:
+    bool notePage(bool failed, const std::string& url, const net::FetchFailure& cause, int threshold,
+                  bool listPage);
+
     mutable std::mutex m_lossMutex;
     net::FetchFailure m_lastLoss;
+    std::vector<int> m_pageEnds;
     int m_failuresInRow = 0;
     std::optional<BreakerTrip> m_trip;
     bool m_tripReported = false;
+};
+
+// While one lives, Ctrl-C or SIGTERM stops the walks on `state` as the stop
+// button does (stopClicks counted, the stop flag set) and sets `interrupted`;
+// the gathered rows stay for the caller to write. config::interruptSignal()
+// then says which request it was.
+class InterruptStopsWalks {
+  public:
+    explicit InterruptStopsWalks(FetchState& state);
+    InterruptStopsWalks(const InterruptStopsWalks&) = delete;
+    InterruptStopsWalks& operator=(const InterruptStopsWalks&) = delete;
+
+  private:
+    static void stop(void* state) noexcept;
+    config::InterruptStop m_scope;
 };
 
 // Whether the latest walk asked for list pages and got none of them: it saw
@@ -78,10 +118,21 @@ bool noListPageFetched(const FetchState& state);
 // ("" when it lost none).
 std::string lossText(const FetchState& state);
 
+// Why the list page at `url` (GBK or ASCII), just fetched in this thread, is
+// lost: its fetch failed (net::lastFetchFailure()), or it came but is not a list
+// (`isList` false: a login or verification page with status 200, an answer cut
+// at the reader's bounds, one that does not parse). Kind None when it is a list.
+net::FetchFailure listPageFailure(std::string_view url, bool isList);
+
 // "host: cause" of a failure, ASCII.
 std::string failureText(const net::FetchFailure& failure);
 
-// The GBK message a tripped breaker shows: the count, the last address and its cause.
+// The GBK message a tripped breaker shows: the count, the last address and its
+// cause (in Chinese, net::failureCauseText).
 std::string breakerText(const BreakerTrip& trip);
+
+// The GBK message of a walk that could read none of its list pages: the host
+// and cause of the last loss, in Chinese.
+std::string noListPageText(const FetchState& state);
 
 }  // namespace shelfwatch::search

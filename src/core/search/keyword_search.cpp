@@ -20,12 +20,12 @@ void runWalk(search::WalkContext& context, bool detailInSameThread, unsigned sto
     table.clear();
     state.clearLosses();
     const std::uint64_t generation = table.generation();
-    if (state.stopClicks == stopClicksAtStart) state.stopRequested = 0;
-    setControls(panel, kKeywordWalkControls, false);
+    if (state.stopClicks == stopClicksAtStart) state.stopRequested = state.interrupted.load();
+    lockControls(context, kKeywordWalkControls);
     // A stop clicked before this thread got here has already given the controls
     // back; disabling them after it would leave a stopped search looking busy.
     // The click counts before it enables, so checking after disabling is enough.
-    if (state.stopClicks != stopClicksAtStart) enableSearchControls(panel);
+    if (state.stopClicks != stopClicksAtStart) releaseControls(context, kKeywordWalkControls);
 
     const std::string spm = fetchSpm(context.fetcher, context.market);
     const int pages = text::toInt(panel.pageCountText());
@@ -38,8 +38,8 @@ void runWalk(search::WalkContext& context, bool detailInSameThread, unsigned sto
         if (state.stopRequested == 1) break;
         if (table.generation() != generation) {
             // A newer query cleared the table: it owns it and the labels now.
-            panel.setSearchButtonCaption(searchCaption());
-            enableSearchControls(panel);
+            if (context.session == 0) panel.setSearchButtonCaption(searchCaption());
+            releaseControls(context, kKeywordWalkControls);
             return;
         }
         panel.setStatus(listPageStatus(static_cast<int>(p)));
@@ -50,17 +50,29 @@ void runWalk(search::WalkContext& context, bool detailInSameThread, unsigned sto
         query.keyword = panel.keyword();
         query.region = panel.region();
         query.offset = pageOffset(p);
-        const std::string page =
-            context.fetcher.fetchPage(searchPageAddress(context.market.searchHost, query), "");
-        state.noteListPage(net::lastFetchFailure());
-        if (isDetailSrpPage(page)) {
+        const std::string address = searchPageAddress(context.market.searchHost, query);
+        const std::string page = context.fetcher.fetchPage(address, "");
+        // The refusal below is its own answer, not a lost page.
+        const bool detailSrp = isDetailSrpPage(page);
+        state.noteListPage(listPageFailure(address, detailSrp || hasResultBlock(page)), address,
+                           context.breakerFailures);
+        if (detailSrp) {
             panel.setStatus(stoppedText());
-            enableSearchControls(panel);
-            panel.setSearchButtonCaption(searchCaption());
+            releaseControls(context, kKeywordWalkControls);
+            if (context.session == 0) panel.setSearchButtonCaption(searchCaption());
             panel.showMessage(detailSrpRefusal());
             return;
         }
         appendPageItems(table, generation, page, &known);
+        state.notePageRows(table.rowCount());
+    }
+    // Not one list page came: there is nothing to fetch, and the user hears why
+    // rather than seeing an empty table reported as done.
+    if (state.stopRequested != 1 && noListPageFetched(state)) {
+        releaseControls(context, kKeywordWalkControls);
+        if (context.session == 0) panel.setSearchButtonCaption(searchCaption());
+        reportNoListPage(context);
+        return;
     }
     startDetailWorkers(context, generation, detailInSameThread);
 }
@@ -102,16 +114,24 @@ void onSearchButtonClicked(search::WalkContext& context) {
     if (caption == stopCaption()) {
         ++context.fetchState.stopClicks;
         context.fetchState.stopRequested = 1;
-        enableSearchControls(panel);
-        panel.setSearchButtonCaption(searchCaption());
+        // The search's session gives back everything at once; the walk's threads
+        // end on their own.
+        if (!context.fetchState.sessions.end(panel, context.fetchState.sessions.current())) {
+            enableSearchControls(panel);
+            panel.setSearchButtonCaption(searchCaption());
+        }
         return;
     }
     if (caption == searchCaption()) {
         if (text::toInt(panel.pageCountText()) == 0) panel.setPageCountText("1");
-        panel.setSearchButtonCaption(stopCaption());
         const unsigned stopClicks = context.fetchState.stopClicks;
-        context.fetchState.threads.start(
-            [context, stopClicks]() mutable { runWalk(context, false, stopClicks); }, true);
+        search::WalkContext walk = context;
+        walk.session = 0;
+        // Another walk holds the controls (the button is disabled then; this is
+        // Enter in a box the walk did not lock, or a race): nothing starts.
+        if (!beginWalk(walk, panel::Control::SearchButton)) return;
+        context.fetchState.threads.start([walk, stopClicks]() mutable { runWalk(walk, false, stopClicks); },
+                                         true);
     }
 }
 

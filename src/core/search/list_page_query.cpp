@@ -21,7 +21,7 @@ void runListPageQuery(search::WalkContext& context, const std::string& address) 
     table.clear();
     state.clearLosses();
     const std::uint64_t generation = table.generation();
-    state.stopRequested = 0;
+    state.stopRequested = state.interrupted.load();
 
     // Requested like the other walks do, though the list addresses do not carry it.
     (void)fetchSpm(context.fetcher, context.market);
@@ -30,14 +30,23 @@ void runListPageQuery(search::WalkContext& context, const std::string& address) 
     for (std::int64_t p = 1; p <= pages; ++p) {
         panel.setStatus(listPageStatus(static_cast<int>(p)));
         panel.processEvents();
-        if (table.generation() != generation) return;
+        if (table.generation() != generation) {
+            endWalk(context);
+            return;
+        }
         // A stop ends the page walk too; the item loop below then reports it
         // before its first request, keeping the rows listed so far.
-        if (state.stopRequested == 1) break;
-        const std::string page =
-            context.fetcher.fetchPage(address + "&s=" + std::to_string(pageOffset(p)), "");
-        state.noteListPage(net::lastFetchFailure());
+        if (state.stopRequested == 1 || stopAsked(context)) break;
+        const std::string pageAddress = address + "&s=" + std::to_string(pageOffset(p));
+        const std::string page = context.fetcher.fetchPage(pageAddress, "");
+        state.noteListPage(listPageFailure(pageAddress, hasResultBlock(page)), pageAddress,
+                           context.breakerFailures);
         appendPageItems(table, generation, page, nullptr);
+        state.notePageRows(table.rowCount());
+    }
+    if (reportNoListPage(context)) {
+        endWalk(context);
+        return;
     }
 
     DetailPass pass;
@@ -45,15 +54,26 @@ void runListPageQuery(search::WalkContext& context, const std::string& address) 
     pass.stoppable = true;
     int k = 0;
     const int n = table.rowCount();
-    const PassEnd end = visitRows(
+    PassEnd end = visitRows(
         context, generation, pass, [&k] { return ++k; }, n);
-    if (end == PassEnd::Stopped) {
+    // A stop with no row left to visit is a stop all the same.
+    if (end == PassEnd::Done && (state.stopRequested == 1 || stopAsked(context))) end = PassEnd::Stopped;
+    if (end == PassEnd::Superseded) {
+        endWalk(context);
+        return;
+    }
+    // The breaker may have tripped on the list pages, before any row.
+    if (end == PassEnd::Stopped || state.breakerTripped()) {
         panel.setStatus(stoppedText());
         reportBreaker(context);
+        endWalk(context);
+        return;
     }
-    if (end != PassEnd::Done) return;
-    if (const std::string lost = lossText(state); !lost.empty())
-        panel.setProgress(progressText(n, n) + "  " + lost);
+    // Every walk ends with its end text (a query of no page did nothing, and
+    // leaves the status as it was); what was lost goes beside the count.
+    if (pages >= 1) panel.setStatus(doneText());
+    showLosses(context, n);
+    endWalk(context);
 }
 
 }  // namespace shelfwatch::search

@@ -84,6 +84,12 @@ std::string resultBlock(std::string_view page) {
     return text::mid(page, a, b - a);
 }
 
+bool hasResultBlock(std::string_view page) {
+    static const std::string kPagerMarker = text::gbk("<!--分页-->");
+    const int a = text::find(page, "<div class=\"tb-content");
+    return a >= 1 && text::find(page, kPagerMarker, a) >= 1;
+}
+
 std::vector<std::string> itemLinks(std::string_view page) {
     // "." must cross line breaks and the groups stay lazy: a listing's attributes
     // may be wrapped over several lines.

@@ -51,6 +51,10 @@ bool isDetailSrpPage(std::string_view page);
 // empty when either marker is missing.
 std::string resultBlock(std::string_view page);
 
+// Whether the page has a result block (both markers): a result list, if maybe
+// an empty one. A page without it (a login or verification page) lists nothing.
+bool hasResultBlock(std::string_view page);
+
 // The link target of every item anchor in the page's result block, left to right,
 // without the anchors whose lazy match ran across a neighbouring picture box.
 // Returned uncut: the walk compares them whole and cuts them itself.

@@ -7,20 +7,28 @@
 #include "search/search_query.h"
 #include "text/gbk_text.h"
 
+#include <algorithm>
+
 namespace shelfwatch::search {
 
 namespace {
 
 // Steps 3 and 4 of appending an answer, on a given object: the store query keeps
 // one object for all of its pages and loads each answer under the same name.
-int appendItems(table::ResultTable& table, std::uint64_t generation, json::ScriptJson& json,
-                std::string_view answer) {
+std::optional<int> appendItems(table::ResultTable& table, std::uint64_t generation, json::ScriptJson& json,
+                               std::string_view answer, int pageSize) {
     json.load("data", answer);
-    const int n = json.getLen("data.itemList");
+    // The entries the answer holds, never a length it claims, and at most the
+    // page size the request asked for: this is the bound of the loop below.
+    const std::optional<int> listed = json.arraySize("data.itemList");
+    if (!listed) return std::nullopt;
+    const int n = std::min({*listed, pageSize, kMaxListServicePage});
     int appended = 0;
     for (int i = 0; i < n; ++i) {
         if (table.generation() != generation) break;
-        const std::string prefix = "data.itemList[" + std::to_string(i) + "].";
+        const std::string entry = "data.itemList[" + std::to_string(i) + "]";
+        if (!json.isObject(entry)) continue;
+        const std::string prefix = entry + ".";
         table::ItemRecord record;
         record.title = json.getValue(prefix + "tip");
         record.url = json.getValue(prefix + "href");
@@ -31,6 +39,14 @@ int appendItems(table::ResultTable& table, std::uint64_t generation, json::Scrip
         ++appended;
     }
     return appended;
+}
+
+std::optional<int> takePage(search::WalkContext& context, std::uint64_t generation, json::ScriptJson& json,
+                            const std::string& address, std::string_view answer, int pageSize) {
+    const std::optional<int> appended = appendItems(context.table, generation, json, answer, pageSize);
+    context.fetchState.noteListPage(listPageFailure(address, appended.has_value()), address,
+                                    context.breakerFailures);
+    return net::lastFetchFailure().failed() ? std::nullopt : appended;
 }
 
 }  // namespace
@@ -47,16 +63,20 @@ const std::string& listingStatusText() {
 
 std::string toUtf8Bytes(std::string_view gbk) { return std::string(text::cutAtNul(text::gbkToUtf8(gbk))); }
 
-int appendListServiceItems(table::ResultTable& table, std::string_view answer) {
-    return appendListServiceItems(table, table.generation(), answer);
+std::optional<int> appendListServiceItems(table::ResultTable& table, std::string_view answer, int pageSize) {
+    return appendListServiceItems(table, table.generation(), answer, pageSize);
 }
 
-int appendListServiceItems(table::ResultTable& table, std::uint64_t generation, std::string_view answer) {
-    // A blank answer adds nothing; so does any other text that is not JSON, so
-    // the look for a non-blank byte need not copy the answer as trimming would.
-    if (answer.find_first_not_of(" \t\r\n") == std::string_view::npos) return 0;
+std::optional<int> appendListServiceItems(table::ResultTable& table, std::uint64_t generation,
+                                          std::string_view answer, int pageSize) {
     json::ScriptJson json;
-    return appendItems(table, generation, json, answer);
+    return appendItems(table, generation, json, answer, pageSize);
+}
+
+std::optional<int> takeListServicePage(search::WalkContext& context, std::uint64_t generation,
+                                       const std::string& address, std::string_view answer, int pageSize) {
+    json::ScriptJson json;
+    return takePage(context, generation, json, address, answer, pageSize);
 }
 
 std::string storePageAddress(const std::string& listHost, const std::string& nick, const std::string& spm,
@@ -88,10 +108,7 @@ void runStoreQuery(search::WalkContext& context, const std::string& nickText) {
     table.clear();
     context.fetchState.clearLosses();
     const std::uint64_t generation = table.generation();
-    panel.setEnabled(panel::Control::PageCountEdit, false);
-    panel.setEnabled(panel::Control::SearchButton, false);
-    panel.setEnabled(panel::Control::ExportButton, false);
-    panel.setEnabled(panel::Control::StoreButton, false);
+    lockControls(context, kDetailWalkControls);
 
     const std::string spm = fetchSpm(context.fetcher, context.market);
     panel.setStatus(listingStatusText());
@@ -101,16 +118,34 @@ void runStoreQuery(search::WalkContext& context, const std::string& nickText) {
         panel.processEvents();
         // A query started from the events just run has taken the table over,
         // and with it the controls.
-        if (table.generation() != generation) return;
+        if (table.generation() != generation) {
+            endWalk(context);
+            return;
+        }
+        if (stopAsked(context)) {
+            panel.setStatus(stoppedText());
+            releaseControls(context, kDetailWalkControls);
+            return;
+        }
+        if (context.fetchState.interrupted == 1) break;
         const std::string address =
             storePageAddress(context.market.listHost, nick, spm, (p - 1) * kStorePageSize);
         const std::string answer = context.fetcher.fetchPage(address, "");
-        context.fetchState.noteListPage(net::lastFetchFailure());
-        appendItems(table, generation, json, answer);
+        takePage(context, generation, json, address, answer, kStorePageSize);
+        context.fetchState.notePageRows(table.rowCount());
+        // The breaker ends the walk (the detail fill below then stops at once).
+        if (context.fetchState.breakerTripped()) break;
+    }
+    if (reportNoListPage(context)) {
+        releaseControls(context, kDetailWalkControls);
+        return;
     }
 
     panel.processEvents();
-    if (table.generation() != generation) return;
+    if (table.generation() != generation) {
+        endWalk(context);
+        return;
+    }
     fillRemainingDetails(context);
 }
 

@@ -11,6 +11,7 @@
 #include "table/result_table.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,14 +22,31 @@ inline constexpr int kStorePageSize = 44;
 // The UTF-8 bytes of a GBK text, ending at its first zero byte.
 std::string toUtf8Bytes(std::string_view gbk);
 
+// The most entries one answer may add: the largest page a walk asks for. An
+// answer holding more than its request's page size is cut at the page size.
+inline constexpr int kMaxListServicePage = 44;
+
 // Appends one row per entry of "data.itemList" of `answer` (a list-service
 // answer, GBK): column 0 the row's position, 1 "tip", 2 "href", 3 "nick" and 7
-// "tradeNum", as the answer gives them. An answer that is blank, not JSON or
-// without an item list adds nothing. Rows land only while `generation` is
-// current (the overload without it takes the table's current one). Returns the
-// number of rows appended.
-int appendListServiceItems(table::ResultTable& table, std::string_view answer);
-int appendListServiceItems(table::ResultTable& table, std::uint64_t generation, std::string_view answer);
+// "tradeNum", as the answer gives them. Only entries that are objects count, and
+// at most the first `pageSize` of them (the page size the request asked for,
+// capped at kMaxListServicePage): a count the answer claims is never trusted.
+// Rows land only while `generation` is current (the overload without it takes
+// the table's current one). Returns the number of rows appended, or nothing
+// when the answer is not a list (blank, not JSON, beyond the reader's bounds,
+// or without an item list that is an array): such a page is lost, not empty.
+std::optional<int> appendListServiceItems(table::ResultTable& table, std::string_view answer,
+                                          int pageSize = kMaxListServicePage);
+std::optional<int> appendListServiceItems(table::ResultTable& table, std::uint64_t generation,
+                                          std::string_view answer, int pageSize = kMaxListServicePage);
+
+// One list-service page of a walk, just fetched from `address` in this thread:
+// its items appended (as above) and the page counted in the fetch state, lost
+// when its fetch failed or when it is not a list, which also counts towards the
+// breaker. The rows appended, or nothing when the page is lost. The walk ends
+// when the breaker has tripped (fetchState.breakerTripped()).
+std::optional<int> takeListServicePage(search::WalkContext& context, std::uint64_t generation,
+                                       const std::string& address, std::string_view answer, int pageSize);
 
 // The list-service address of page `offset` / 44 of the seller `nick` (GBK,
 // already trimmed), with the doubled "&&" the service is sent.

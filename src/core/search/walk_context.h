@@ -13,6 +13,7 @@
 #include "search/fetch_state.h"
 #include "table/result_table.h"
 
+#include <cstdint>
 #include <filesystem>
 
 namespace shelfwatch::search {
@@ -32,6 +33,11 @@ struct WalkContext {
     int detailWorkers = 1;  // 1..16; the settings' `detailWorkers` or --workers
     // The breaker's threshold (0: no breaker); the settings' `breakerFailures`.
     int breakerFailures = kDefaultBreakerFailures;
+    // The session (FetchState::sessions) of the walk this context runs, 0 when
+    // the walk was not started from a window button: then it locks and gives
+    // back only its own controls, and reads the stop flag only where it always did.
+    std::uint64_t session = 0;
+    unsigned sessionStopClicks = 0;  // FetchState::stopClicks when the session began
 };
 
 }  // namespace shelfwatch::search

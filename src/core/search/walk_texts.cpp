@@ -69,4 +69,34 @@ const std::string& regionHelpText() {
     return kText;
 }
 
+const std::string& listsFailedText() {
+    static const std::string kText = text::gbk("未能获取列表页。");
+    return kText;
+}
+
+const std::string& buttonCaptionOf(panel::Control button) {
+    static const std::string kStore = text::gbk("查询店铺");
+    static const std::string kCategoryKeyword = text::gbk("查分类关键字");
+    static const std::string kCategoryQuery = text::gbk("查询分类");
+    static const std::string kListPage = text::gbk("按列表页查询");
+    static const std::string kRefresh = text::gbk("刷新失败项目");
+    static const std::string kNone;
+    switch (button) {
+        case panel::Control::SearchButton:
+            return searchCaption();
+        case panel::Control::StoreButton:
+            return kStore;
+        case panel::Control::CategoryKeywordButton:
+            return kCategoryKeyword;
+        case panel::Control::CategoryQueryButton:
+            return kCategoryQuery;
+        case panel::Control::ListPageButton:
+            return kListPage;
+        case panel::Control::RefreshButton:
+            return kRefresh;
+        default:
+            return kNone;
+    }
+}
+
 }  // namespace shelfwatch::search

@@ -3,6 +3,8 @@
 // messages. All GBK, built once; the functions are safe from any thread.
 #pragma once
 
+#include "panel/main_panel.h"
+
 #include <string>
 
 namespace shelfwatch::search {
@@ -19,5 +21,9 @@ const std::string& noKeywordText();            // "请输入关键词"
 const std::string& detailSrpRefusal();         // the keyword search's refusal of a DetailSrp page
 const std::string& listPagePrompt();           // the list-page query's input box
 const std::string& regionHelpText();           // the ".." button's help
+const std::string& listsFailedText();          // "未能获取列表页。"
+// A command button's own caption ("查询店铺", "按列表页查询", ...); "" for a control
+// that is no command button.
+const std::string& buttonCaptionOf(panel::Control button);
 
 }  // namespace shelfwatch::search

@@ -146,6 +146,16 @@ ItemRecord ResultTable::row(int row) const {
     return m_rows[static_cast<std::size_t>(row)];
 }
 
+void ResultTable::visitRows(int first, int count,
+                            const std::function<void(int, const ItemRecord&)>& visit) const {
+    if (count <= 0) return;
+    std::lock_guard lock(m_mutex);
+    const int size = static_cast<int>(m_rows.size());
+    const int begin = std::max(first, 0);
+    const int end = first < size - count ? first + count : size;
+    for (int r = begin; r < end; ++r) visit(r, m_rows[static_cast<std::size_t>(r)]);
+}
+
 std::vector<ItemRecord> ResultTable::snapshot() const {
     std::lock_guard lock(m_mutex);
     return m_rows;

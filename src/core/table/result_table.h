@@ -85,6 +85,10 @@ class ResultTable {
     void setCell(int row, int column, std::string text);
     ItemRecord row(int row) const;
     std::vector<ItemRecord> snapshot() const;
+    // Calls `visit` with each row of [first, first + count) that exists, under
+    // one lock without copying: a reader of a million rows takes them in chunks
+    // so writers wait only for one chunk. `visit` must not use the table.
+    void visitRows(int first, int count, const std::function<void(int, const ItemRecord&)>& visit) const;
 
     // First row at or after `startRow` whose cell in `column` equals `text`, or -1.
     int findRow(int startRow, int column, std::string_view text) const;

@@ -2,6 +2,7 @@
 
 #include "text/gbk_text.h"
 
+#include <cstring>
 #include <sstream>
 
 namespace shelfwatch::table {
@@ -125,62 +126,167 @@ bool CsvReader::fill() {
     return true;
 }
 
-bool CsvReader::next(std::vector<std::string>& record) {
-    record.clear();
-    std::string field;
+namespace {
+
+// The bytes that end an unquoted run: the separator, a quote, a line end.
+struct SpecialBytes {
+    bool table[256] = {};
+    constexpr SpecialBytes() {
+        table[static_cast<unsigned char>(',')] = true;
+        table[static_cast<unsigned char>('"')] = true;
+        table[static_cast<unsigned char>('\r')] = true;
+        table[static_cast<unsigned char>('\n')] = true;
+    }
+};
+constexpr SpecialBytes kSpecial;
+
+CsvField modeAt(const std::vector<CsvField>* modes, std::size_t i) {
+    if (modes == nullptr) return CsvField::Keep;
+    return i < modes->size() ? (*modes)[i] : CsvField::Skip;
+}
+
+}  // namespace
+
+bool CsvReader::next(std::vector<std::string>& record, const std::vector<CsvField>* modes) {
+    std::size_t count = 0;  // fields finished
+    auto openField = [&record, &count]() -> std::string* {
+        if (count < record.size()) {
+            record[count].clear();
+            return &record[count];
+        }
+        return &record.emplace_back();
+    };
+    std::string* field = openField();
+    CsvField mode = modeAt(modes, 0);
+    std::size_t bytes = 0;  // of the current field, kept or not
     bool quoted = false;
     bool any = false;  // the record has begun (a comma or a quote counts)
+    // Runs of bytes go in at once: the byte-at-a-time loop was most of a read.
+    auto append = [&](const char* from, std::size_t n) {
+        if (n == 0) return true;
+        bytes += n;
+        if (mode == CsvField::Keep || mode == CsvField::KeepBytes) {
+            field->append(from, n);
+            if (field->size() > m_limits.maxFieldBytes) {
+                return fail("a field is longer than " + std::to_string(m_limits.maxFieldBytes) + " bytes");
+            }
+        } else if (mode == CsvField::Presence && field->empty()) {
+            field->push_back(*from);
+        }
+        return true;
+    };
     auto endField = [&]() {
-        if (record.size() >= m_limits.maxFieldsPerRecord) {
+        if (count >= m_limits.maxFieldsPerRecord) {
             return fail("a record has more than " + std::to_string(m_limits.maxFieldsPerRecord) + " fields");
         }
-        record.push_back(std::move(field));
-        field.clear();
+        ++count;
+        return true;
+    };
+    auto endRecord = [&]() {
+        if (!endField()) return false;
+        record.resize(count);
         return true;
     };
     for (;;) {
         if (m_pos == m_end && !fill()) {
             if (!m_error.empty()) return false;
-            if (!any && field.empty()) return false;
-            return endField();
-        }
-        const char c = m_buffer[m_pos++];
-        if (quoted) {
-            if (c == '"') {
-                if (m_pos == m_end) fill();
-                if (m_pos < m_end && m_buffer[m_pos] == '"') {
-                    field += '"';
-                    ++m_pos;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                field += c;
+            if (!any && bytes == 0) {
+                record.clear();
+                return false;
             }
-        } else if (c == '"') {
+            return endRecord();
+        }
+        const char* data = m_buffer.data();
+        if (quoted) {
+            const void* quote = std::memchr(data + m_pos, '"', m_end - m_pos);
+            if (quote == nullptr) {
+                if (!append(data + m_pos, m_end - m_pos)) return false;
+                m_pos = m_end;
+                continue;
+            }
+            const auto at = static_cast<std::size_t>(static_cast<const char*>(quote) - data);
+            if (!append(data + m_pos, at - m_pos)) return false;
+            m_pos = at + 1;
+            if (m_pos == m_end) fill();
+            if (m_pos < m_end && m_buffer[m_pos] == '"') {
+                if (!append("\"", 1)) return false;
+                ++m_pos;
+            } else {
+                quoted = false;
+            }
+            continue;
+        }
+        std::size_t run = m_pos;
+        while (run < m_end && !kSpecial.table[static_cast<unsigned char>(data[run])]) ++run;
+        if (run > m_pos) {
+            if (!append(data + m_pos, run - m_pos)) return false;
+            any = true;
+            m_pos = run;
+            continue;
+        }
+        const char c = data[m_pos++];
+        if (c == '"') {
             quoted = true;
             any = true;
         } else if (c == ',') {
             if (!endField()) return false;
+            field = openField();
+            mode = modeAt(modes, count);
+            bytes = 0;
             any = true;
-        } else if (c == '\r' || c == '\n') {
+        } else {  // '\r' or '\n'
             if (c == '\r') {
                 if (m_pos == m_end) fill();
                 if (m_pos < m_end && m_buffer[m_pos] == '\n') ++m_pos;
             }
-            if (!any && field.empty()) continue;  // a blank line
-            return endField();
-        } else {
-            field += c;
-            any = true;
-        }
-        if (field.size() > m_limits.maxFieldBytes) {
-            return fail("a field is longer than " + std::to_string(m_limits.maxFieldBytes) + " bytes");
+            if (!any && bytes == 0) continue;  // a blank line
+            return endRecord();
         }
     }
 }
 
 TableCsvReader::TableCsvReader(std::istream& in, CsvLimits limits) : m_reader(in, limits) {}
+
+void TableCsvReader::keepColumns(const std::array<CsvField, kColumnCount>& modes) { m_columnModes = modes; }
+
+namespace {
+
+// Whether the bytes are well-formed UTF-8 (ASCII included).
+bool isUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t extra = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            extra = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3;
+        } else {
+            return false;
+        }
+        if (i + extra >= bytes.size()) return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+// A cell as the table holds it (GBK): UTF-8 converted, anything else taken as
+// GBK already.
+std::string gbkCell(const std::string& field) {
+    const std::string restored = restoredCell(field);
+    return isUtf8(restored) ? text::utf8ToGbk(restored) : restored;
+}
+
+}  // namespace
 
 bool TableCsvReader::readHeader() {
     m_headerRead = true;
@@ -191,7 +297,8 @@ bool TableCsvReader::readHeader() {
     for (std::size_t i = 0; i < m_record.size(); ++i) {
         for (int column = 0; column < kColumnCount; ++column) {
             const auto index = static_cast<std::size_t>(column);
-            if (m_record[i] == utf8Text(columnTitles()[index]) || m_record[i] == fieldNames()[index]) {
+            if (m_record[i] == utf8Text(columnTitles()[index]) || m_record[i] == columnTitles()[index] ||
+                m_record[i] == fieldNames()[index]) {
                 m_columnOf[i] = column;
                 title |= column == kTitle;
                 end |= column == kEndTime;
@@ -206,6 +313,14 @@ bool TableCsvReader::readHeader() {
         }
         m_pending = true;
     }
+    if (m_columnModes) {
+        m_fieldModes.assign(m_hasHeader ? m_columnOf.size() : static_cast<std::size_t>(kColumnCount),
+                            CsvField::Skip);
+        for (std::size_t i = 0; i < m_fieldModes.size(); ++i) {
+            const int column = m_hasHeader ? m_columnOf[i] : static_cast<int>(i);
+            if (column >= 0) m_fieldModes[i] = (*m_columnModes)[static_cast<std::size_t>(column)];
+        }
+    }
     return true;
 }
 
@@ -218,7 +333,7 @@ bool TableCsvReader::next(ItemRecord& row) {
     if (!m_headerRead && !readHeader()) return false;
     if (m_pending) {
         m_pending = false;
-    } else if (!m_reader.next(m_record)) {
+    } else if (!m_reader.next(m_record, m_columnModes ? &m_fieldModes : nullptr)) {
         return false;
     }
     row = ItemRecord{};
@@ -226,7 +341,20 @@ bool TableCsvReader::next(ItemRecord& row) {
         const int column = !m_hasHeader
                                ? (i < static_cast<std::size_t>(kColumnCount) ? static_cast<int>(i) : -1)
                                : (i < m_columnOf.size() ? m_columnOf[i] : -1);
-        if (column >= 0) row.field(column) = text::utf8ToGbk(restoredCell(m_record[i]));
+        if (column < 0) continue;
+        const CsvField mode =
+            m_columnModes ? (*m_columnModes)[static_cast<std::size_t>(column)] : CsvField::Keep;
+        if (mode == CsvField::Skip) continue;
+        // A presence mark is its first byte, not a cell: nothing to convert.
+        if (mode == CsvField::Presence) {
+            row.field(column) = m_record[i].substr(0, 1);
+        } else if (mode == CsvField::KeepBytes) {
+            row.field(column) = m_record[i].empty() || m_record[i].front() != '\''
+                                    ? std::move(m_record[i])
+                                    : restoredCell(m_record[i]);
+        } else {
+            row.field(column) = gbkCell(m_record[i]);
+        }
     }
     return true;
 }

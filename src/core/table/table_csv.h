@@ -11,8 +11,10 @@
 
 #include "table/result_table.h"
 
+#include <array>
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -38,6 +40,13 @@ struct CsvLimits {
     std::uint64_t maxInputBytes = std::uint64_t{16} << 30;
 };
 
+// How a read keeps one field: whole; whole but as the bytes stand (a table
+// reader does not convert it to GBK: for readers that take either encoding,
+// such as the statistics' date-time reading); only whether it is empty (at
+// most its first byte is kept); or not at all (it reads as empty). The bound on
+// a field's bytes applies to kept fields only: the others cost no memory.
+enum class CsvField : unsigned char { Keep, KeepBytes, Presence, Skip };
+
 // RFC 4180 records of a stream (quoted fields may hold commas, quotes and line
 // breaks; CR LF, LF and CR all end a record; blank lines are skipped). A leading
 // byte-order mark is dropped. Fields are the bytes as they stand.
@@ -45,8 +54,10 @@ class CsvReader {
   public:
     explicit CsvReader(std::istream& in, CsvLimits limits = {});
 
-    // The next record; false at the end of the input or on an error.
-    bool next(std::vector<std::string>& record);
+    // The next record; false at the end of the input or on an error. With
+    // `modes`, field i is kept as (*modes)[i] says, fields beyond it are skipped.
+    // The strings of `record` are reused from one record to the next.
+    bool next(std::vector<std::string>& record, const std::vector<CsvField>* modes = nullptr);
     // Why reading stopped early (UTF-8); empty at a clean end.
     const std::string& error() const { return m_error; }
 
@@ -68,10 +79,17 @@ class CsvReader {
 // Table rows of a CSV stream as writeCsv writes them, or any CSV whose header row
 // names the columns by their titles or field names (in any order, some missing);
 // without a header row naming the title and end columns, every record is a row in
-// the table's column order. Cells come back as GBK, the formula guard undone.
+// the table's column order. Cells come back as GBK, the formula guard undone; a
+// cell that is not UTF-8 is taken as GBK already (a CSV a Chinese spreadsheet
+// saved), and header titles match in either form.
 class TableCsvReader {
   public:
     explicit TableCsvReader(std::istream& in, CsvLimits limits = {});
+
+    // Reads only the columns a caller uses: column c as modes[c] says (a
+    // Presence column comes back as its first byte, or empty). Call before
+    // the first next(); without it every column is kept.
+    void keepColumns(const std::array<CsvField, kColumnCount>& modes);
 
     bool next(ItemRecord& row);
     // Whether the first record named the title and end columns (it is read if
@@ -84,7 +102,9 @@ class TableCsvReader {
 
     CsvReader m_reader;
     std::vector<std::string> m_record;
-    std::vector<int> m_columnOf;  // table column of each CSV field, -1 when none
+    std::optional<std::array<CsvField, kColumnCount>> m_columnModes;
+    std::vector<CsvField> m_fieldModes;  // per CSV field, from m_columnModes
+    std::vector<int> m_columnOf;         // table column of each CSV field, -1 when none
     bool m_headerRead = false;
     bool m_hasHeader = false;
     bool m_pending = false;  // m_record holds a data row read while looking for the header

@@ -100,13 +100,17 @@ std::filesystem::path taskFilePath(const std::filesystem::path& dataDir) { retur
 
 std::vector<TaskRow> loadTaskRows(const std::filesystem::path& file) {
     std::vector<TaskRow> rows;
-    for (const std::string& section : config::iniSectionNames(file)) {
-        const Kind* kind = kindOfOption(config::iniRead(file, section, "option", ""));
+    // One parse for all keys: reading key by key would read the file again each time.
+    config::IniDocument tasks;
+    std::string error;
+    tasks.load(file, error);
+    for (const std::string& section : tasks.sectionNames()) {
+        const Kind* kind = kindOfOption(tasks.read(section, "option", ""));
         if (kind == nullptr) continue;
         TaskRow row;
         row.caption = kindCaptions()[static_cast<std::size_t>(kind - kKinds)];
-        row.cell(kind->column) = config::iniRead(file, section, kind->key, "");
-        row.pages = config::iniRead(file, section, "ys", "1");
+        row.cell(kind->column) = tasks.read(section, kind->key, "");
+        row.pages = tasks.read(section, "ys", "1");
         rows.push_back(std::move(row));
     }
     return rows;

@@ -56,7 +56,8 @@ struct TaskRow {
 std::filesystem::path taskFilePath(const std::filesystem::path& dataDir);
 
 // The rows of the file in section order; a section whose `option` is none of the
-// three kinds gives no row. A missing file gives none.
+// three kinds gives no row. A missing or unreadable file gives none. The file
+// is read once.
 std::vector<TaskRow> loadTaskRows(const std::filesystem::path& file);
 
 // Deletes every section of the file, then writes section "r" for row r (1-based):

@@ -1,6 +1,7 @@
 #include "task/task_run.h"
 
 #include "config/ini_file.h"
+#include "config/interrupt_watch.h"
 #include "history/history_store.h"
 #include "history/run_diff.h"
 #include "report/excel_export.h"
@@ -20,6 +21,9 @@
 
 namespace shelfwatch::task {
 namespace {
+
+// ".part-xxxxxx" of the export's temporary file must fit after the name too.
+constexpr std::size_t kMaxReportNameBytes = text::kMaxFileNameBytes - 16;
 
 // The main window port the queries of one section see: everything goes to the
 // real panel, but messages also land in run.log, and without a window to wait
@@ -43,6 +47,10 @@ class TaskPanel final : public panel::MainPanel {
     void setEnabled(panel::Control control, bool enabled) override { m_inner.setEnabled(control, enabled); }
     std::string searchButtonCaption() const override { return m_inner.searchButtonCaption(); }
     void setSearchButtonCaption(const std::string& text) override { m_inner.setSearchButtonCaption(text); }
+    std::string buttonCaption(panel::Control button) const override { return m_inner.buttonCaption(button); }
+    void setButtonCaption(panel::Control button, const std::string& text) override {
+        m_inner.setButtonCaption(button, text);
+    }
     void setCollectProgressVisible(bool visible) override { m_inner.setCollectProgressVisible(visible); }
     void setCollectProgressLines(const std::string& line1, const std::string& line2) override {
         m_inner.setCollectProgressLines(line1, line2);
@@ -108,6 +116,13 @@ class RunLog {
     std::ofstream m_out;
 };
 
+// "SIGINT (Ctrl-C)" / "SIGTERM" / "signal N", for run.log.
+std::string signalName(int signal) {
+    if (signal == 2) return "SIGINT (Ctrl-C)";
+    if (signal == 15) return "SIGTERM";
+    return "signal " + std::to_string(signal);
+}
+
 std::string outcomeLine(std::size_t index, const std::string& section, const TaskOutcome& outcome) {
     std::string line = std::to_string(index) + " [" + logText(section) + "] ";
     line += outcome.option.empty() ? std::string("(no kind)") : logText(outcome.option);
@@ -126,9 +141,14 @@ std::string outcomeLine(std::size_t index, const std::string& section, const Tas
 std::string recordSection(search::WalkContext& context, const TaskRunOptions& options,
                           const history::WalkRecord& walked, TaskOutcome& outcome, RunLog& log,
                           std::size_t index) {
+    // Recorded with its real outcome: stopped by the breaker, or with list pages lost.
+    history::WalkRecord record = walked;
+    record.stopped = record.stopped || context.fetchState.breakerTripped();
+    record.listPagesLost = context.fetchState.listPagesLost;
     std::string error;
+    record.pageEnds = context.fetchState.pageEnds();
     std::optional<history::RunInfo> run = history::recordWalk(context.dataDir, context.clock, context.table,
-                                                              walked, error, options.recordHistory);
+                                                              record, error, options.recordHistory);
     if (run) {
         outcome.historyRun = run->id;
     } else {
@@ -138,9 +158,11 @@ std::string recordSection(search::WalkContext& context, const TaskRunOptions& op
         run->kind = std::string(walked.kind);
         run->subject = history::querySubject(walked.subject);
         run->pages = walked.pages;
-        run->outcome = history::outcomeOf(context.table.snapshot(), false, false);
+        run->outcome = history::outcomeOf(context.table.snapshot(), record.stopped, record.interrupted,
+                                          record.listPagesLost);
     }
-    std::string text = text::gbkToUtf8(history::changesSincePrevious(context.dataDir, *run, context.table));
+    std::string text = text::gbkToUtf8(
+        history::changesSincePrevious(context.dataDir, *run, context.table, context.fetchState.pageEnds()));
     while (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
 }
@@ -170,12 +192,20 @@ std::string cleanSubject(std::string_view subject) {
     out.reserve(subject.size());
     for (std::size_t i = 0; i < subject.size(); ++i) {
         const auto byte = static_cast<unsigned char>(subject[i]);
-        // A lead byte takes its trail byte along: trail bytes may look like '\' or '|'.
-        if (byte >= 0x81 && byte <= 0xFE && i + 1 < subject.size()) {
-            out += subject.substr(i, 2);
-            ++i;
+        if (byte >= 0x81 && byte <= 0xFE) {
+            // A double-byte character stays whole (its trail byte may look like
+            // '\' or '|'); a lead byte without a trail byte is no character and
+            // must not take a following '/' or NUL along.
+            const auto trail = i + 1 < subject.size() ? static_cast<unsigned char>(subject[i + 1]) : 0;
+            if (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) {
+                out += subject.substr(i, 2);
+                ++i;
+            }
             continue;
         }
+        // Control characters (NUL would cut the name) and the two bytes that
+        // start no character go with the characters a file name cannot hold.
+        if (byte < 0x20 || byte == 0x7F || byte == 0x80 || byte == 0xFF) continue;
         if (kRemoved.find(subject[i]) != std::string_view::npos) continue;
         out += subject[i];
     }
@@ -231,22 +261,36 @@ TaskRunOptions defaultRunOptions(const std::filesystem::path& dataDir) {
         search::runStoreQuery(context, nickname);
     };
     options.queries.appendListItems = [](search::WalkContext& context, std::uint64_t generation,
-                                         const std::string& answer) {
-        return search::appendListServiceItems(context.table, generation, answer);
+                                         const std::string& address, const std::string& answer) {
+        return search::takeListServicePage(context, generation, address, answer, kCategoryPageSize);
     };
     return options;
+}
+
+std::size_t TaskRunResult::missingReports() const {
+    std::size_t missing = 0;
+    for (const TaskOutcome& outcome : tasks) {
+        if (!outcome.error.empty() && outcome.report.empty()) ++missing;
+    }
+    return missing;
 }
 
 TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& options) {
     TaskRunResult result;
     const std::string stamp = runStamp(context.clock.now());
-    const std::vector<std::string> sections = config::iniSectionNames(options.taskFile);
+    // Read once: every key of every section comes from this one parse.
+    config::IniDocument tasks;
+    if (!tasks.load(options.taskFile, result.fileError)) return result;
+    const std::vector<std::string>& sections = tasks.sectionNames();
     // The window stays as the caller started it: task mode never shows it, and
     // an explicit hide would mark it as placed by the program.
     std::error_code error;
     std::filesystem::create_directories(options.reportsRoot, error);
     if (sections.empty()) return result;
 
+    // Ctrl-C or SIGTERM stops the current task's walk; its report is still
+    // written and the run ends after it.
+    search::InterruptStopsWalks interrupt(context.fetchState);
     TaskPanel panel(context.panel, options.showMessages);
     search::WalkContext local{context.table,          panel,           context.fetcher,
                               context.cookies,        context.market,  context.clock,
@@ -274,8 +318,12 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
     auto writeReport = [&](TaskOutcome& outcome, const std::string& title) {
         outcome.rows = table.rowCount();
         std::filesystem::create_directories(result.folder, error);
+        // A name longer than the file system takes is shortened, keeping ".txt"
+        // and room for the suffix of the temporary file the export writes first.
+        const std::string name = text::fitFileName(
+            text::gbkToUtf8(title + " " + cleanSubject(outcome.subject) + ".txt"), true, kMaxReportNameBytes);
         const std::filesystem::path path =
-            result.folder / pathFromGbk(title + " " + cleanSubject(outcome.subject) + ".txt");
+            result.folder / std::filesystem::path(std::u8string(name.begin(), name.end()));
         const report::ExportResult exported =
             report::exportResultTable(table, true, path, context.clock, panel);
         if (exported.ok) {
@@ -292,14 +340,14 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
         TaskOutcome outcome;
         history::WalkRecord walked;  // the section's walk, when it ran one
         panel.processEvents();
-        outcome.option = config::iniRead(options.taskFile, section, "option", "");
-        panel.setPageCountText(config::iniRead(options.taskFile, section, "ys", "1"));
+        outcome.option = tasks.read(section, "option", "");
+        panel.setPageCountText(tasks.read(section, "ys", "1"));
         walked.pages = text::toInt(panel.pageCountText());
         table.clear();
         context.fetchState.clearLosses();
 
         if (outcome.option == kKeywordOption) {
-            panel.setKeyword(config::iniRead(options.taskFile, section, "word", ""));
+            panel.setKeyword(tasks.read(section, "word", ""));
             search::runKeywordSearch(local, true);
             panel.processEvents();
             outcome.subject = panel.keyword();
@@ -308,14 +356,14 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
             writeReport(outcome, keywordReportTitle());
         } else if (outcome.option == kStoreOption) {
             panel.processEvents();
-            const std::string name = config::iniRead(options.taskFile, section, "name", "");
+            const std::string name = tasks.read(section, "name", "");
             if (options.queries.storeQuery) {
                 options.queries.storeQuery(local, name);
             } else {
                 outcome.error = text::gbk("店铺查询在此版本中不可用");
             }
             panel.processEvents();
-            outcome.subject = config::iniRead(options.taskFile, section, "name", "");
+            outcome.subject = name;
             if (options.queries.storeQuery) {
                 walked.kind = history::kKindStore;
                 walked.subject = outcome.subject;
@@ -324,16 +372,20 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
         } else if (outcome.option == kCategoryOption) {
             const std::string spm = search::fetchSpm(context.fetcher, context.market);
             const CategoryLabel label =
-                splitCategoryLabel(config::iniRead(options.taskFile, section, "cat", defaultCategoryLabel()));
+                splitCategoryLabel(tasks.read(section, "cat", defaultCategoryLabel()));
             outcome.subject = label.subject;
             if (options.queries.appendListItems) {
                 const std::uint64_t generation = table.generation();
                 const std::int64_t pages = text::toInt64(panel.pageCountText());
                 for (std::int64_t p = 1; p <= pages; ++p) {
                     panel.processEvents();
-                    const std::string answer = context.fetcher.fetchPage(
-                        categoryListAddress(context.market.listHost, label.id, spm, p), "");
-                    options.queries.appendListItems(local, generation, answer);
+                    if (context.fetchState.interrupted == 1) break;
+                    const std::string address =
+                        categoryListAddress(context.market.listHost, label.id, spm, p);
+                    const std::string answer = context.fetcher.fetchPage(address, "");
+                    options.queries.appendListItems(local, generation, address, answer);
+                    context.fetchState.notePageRows(table.rowCount());
+                    if (context.fetchState.breakerTripped()) break;
                 }
                 panel.processEvents();
                 search::fillRemainingDetails(local);
@@ -344,17 +396,20 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
                 outcome.error = text::gbk("分类列表在此版本中不可用");
             }
         }
+        const bool interrupted = context.fetchState.interrupted == 1;
+        walked.interrupted = interrupted;
 
         const std::vector<std::string> messages = panel.takeMessages();
         if (!walked.kind.empty()) {
             changes.line("");
             changes.line(std::to_string(i + 1) + " [" + logText(section) + "] " + logText(outcome.option) +
                          " \"" + logText(outcome.subject) + "\"");
-            // The only message a keyword search raises is its refusal to walk.
-            if (outcome.option == kKeywordOption && !messages.empty()) {
-                changes.line("not compared: the search did not run (see run.log)");
-            } else if (search::noListPageFetched(context.fetchState)) {
+            // A walk that read no list page says so in a message; otherwise the
+            // only message a keyword search raises is its refusal to walk.
+            if (search::noListPageFetched(context.fetchState)) {
                 changes.line("not compared: no list page could be fetched");
+            } else if (outcome.option == kKeywordOption && !messages.empty()) {
+                changes.line("not compared: the search did not run (see run.log)");
             } else {
                 changes.line(recordSection(context, options, walked, outcome, log, i + 1));
             }
@@ -365,10 +420,27 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
             log.line(std::to_string(i + 1) + " message: " + logText(message));
         }
         result.tasks.push_back(std::move(outcome));
+        if (interrupted) {
+            result.interruptedBy = config::interruptSignal();
+            log.line(std::to_string(i + 1) + " interrupted by " + signalName(result.interruptedBy) +
+                     ": the walk was stopped and its rows written; " +
+                     std::to_string(sections.size() - i - 1) + " later sections not run");
+            break;
+        }
     }
-    log.line("done");
+    // What a run nobody watched must tell: every report that is missing, and why.
+    for (std::size_t i = 0; i < result.tasks.size(); ++i) {
+        const TaskOutcome& outcome = result.tasks[i];
+        if (!outcome.error.empty() && outcome.report.empty()) {
+            log.line("missing report: " + std::to_string(i + 1) + " [" + logText(sections[i]) + "] " +
+                     logText(outcome.option) + " \"" + logText(outcome.subject) +
+                     "\": " + logText(outcome.error));
+        }
+    }
+    const std::size_t missing = result.missingReports();
+    log.line(missing == 0 ? std::string("done") : "done, " + std::to_string(missing) + " reports missing");
     changes.line("");
-    changes.line("done");
+    changes.line(result.interruptedBy != 0 ? "interrupted" : "done");
     return result;
 }
 

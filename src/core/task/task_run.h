@@ -16,6 +16,12 @@
 // keyword search that refused to run (its message is in run.log), and a walk
 // that could fetch none of its list pages, saw nothing of the marketplace:
 // they are neither recorded nor compared.
+// The task file is read once, and only a regular file within the INI layer's
+// size bound (fileError otherwise). Ctrl-C or SIGTERM during a run stops the
+// current task's walk as the stop button does: its report is written, run.log
+// says so, and no later task runs. A name longer than the file system takes is
+// shortened, keeping ".txt"; run.log ends with every report that is missing
+// and why.
 #pragma once
 
 #include "item/listing_time.h"
@@ -25,6 +31,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,9 +73,12 @@ struct TaskQueries {
     // The store query for one nickname: lists the store and fills the details
     // before it returns. Unset: store tasks are logged as failed.
     std::function<void(search::WalkContext&, const std::string& nickname)> storeQuery;
-    // Appends the items of one list-service answer to the table; the number
-    // appended. Unset: category tasks list nothing and are logged so.
-    std::function<int(search::WalkContext&, std::uint64_t generation, const std::string& answer)>
+    // Takes one list-service page just fetched from `address`: appends its items
+    // to the table and counts the page (lost when it is not a list); the number
+    // appended, or nothing when lost. Unset: category tasks list nothing and are
+    // logged so.
+    std::function<std::optional<int>(search::WalkContext&, std::uint64_t generation,
+                                     const std::string& address, const std::string& answer)>
         appendListItems;
 };
 
@@ -95,10 +105,17 @@ struct TaskOutcome {
 };
 
 struct TaskRunResult {
+    std::string fileError;         // UTF-8; the task file could not be read (nothing ran)
     std::filesystem::path folder;  // empty when the file had no sections
     std::vector<TaskOutcome> tasks;
     bool logWritten = false;
     bool changesWritten = false;
+    // The request (SIGINT 2, SIGTERM 15) that stopped the run after the task it
+    // interrupted; 0 when the run went through.
+    int interruptedBy = 0;
+
+    // Reports that were due and could not be written.
+    std::size_t missingReports() const;
 };
 
 // The run, on the calling thread. Never throws for bad input; returns when done.

@@ -53,16 +53,34 @@ UConverter* encoder() {
     return conv.get();
 }
 
+// The encoder that writes "?" for a character without a GBK form and goes on,
+// as the platform's conversion does with its default character.
+ConverterPtr openReplacingGbk() {
+    UErrorCode err = U_ZERO_ERROR;
+    ConverterPtr conv(ucnv_open("windows-936", &err));
+    if (U_FAILURE(err)) return nullptr;
+    ucnv_setSubstChars(conv.get(), "?", 1, &err);
+    ucnv_setFromUCallBack(conv.get(), UCNV_FROM_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &err);
+    return U_FAILURE(err) ? nullptr : std::move(conv);
+}
+
+UConverter* replacingEncoder() {
+    thread_local ConverterPtr conv = openReplacingGbk();
+    if (conv) ucnv_reset(conv.get());
+    return conv.get();
+}
+
 UConverter* decoder() {
     thread_local ConverterPtr conv = openGbk(false);
     if (conv) ucnv_reset(conv.get());
     return conv.get();
 }
 
-std::string encodeGbk(const UChar* units, std::size_t count) {
-    UConverter* conv = encoder();
+std::string encodeGbk(const UChar* units, std::size_t count, bool replacing = false) {
+    UConverter* conv = replacing ? replacingEncoder() : encoder();
     if (conv == nullptr || count == 0) return {};
-    // At most two bytes per unit: anything longer has no GBK form and stops us.
+    // At most two bytes per unit: anything longer has no GBK form and either
+    // stops us or is one "?" (a surrogate pair, two units, gives one byte).
     std::string out(count * 2 + 8, '\0');
     char* target = out.data();
     const UChar* source = units;
@@ -147,6 +165,12 @@ std::string utf8ToGbk(std::string_view utf8) {
     if (isPlainAscii(utf8)) return std::string(utf8);
     const std::u16string units = utf8ToUtf16(utf8);
     return encodeGbk(reinterpret_cast<const UChar*>(units.data()), units.size());
+}
+
+std::string utf8ToGbkReplacing(std::string_view utf8) {
+    if (isPlainAscii(utf8)) return std::string(utf8);
+    const std::u16string units = utf8ToUtf16(utf8);
+    return encodeGbk(reinterpret_cast<const UChar*>(units.data()), units.size(), true);
 }
 
 namespace {

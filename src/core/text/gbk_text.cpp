@@ -489,4 +489,20 @@ std::string_view cutAtNul(std::string_view bytes) {
     return nul == std::string_view::npos ? bytes : bytes.substr(0, nul);
 }
 
+std::string fitFileName(std::string_view utf8Name, bool keepExtension, std::size_t maxBytes) {
+    if (utf8Name.size() <= maxBytes) return std::string(utf8Name);
+    std::string_view extension;
+    if (keepExtension) {
+        const std::size_t dot = utf8Name.rfind('.');
+        if (dot != std::string_view::npos && dot > 0 && utf8Name.size() - dot <= 16 &&
+            utf8Name.size() - dot < maxBytes) {
+            extension = utf8Name.substr(dot);
+        }
+    }
+    std::size_t cut = maxBytes - extension.size();
+    // Back to the start of a character: never half of one.
+    while (cut > 0 && (static_cast<unsigned char>(utf8Name[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(utf8Name.substr(0, cut)) + std::string(extension);
+}
+
 }  // namespace shelfwatch::text

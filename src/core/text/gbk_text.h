@@ -74,6 +74,10 @@ std::string percentDecode(std::string_view text);
 
 // UTF-8 to GBK, cut before the first character that has no GBK form.
 std::string utf8ToGbk(std::string_view utf8);
+// UTF-8 to GBK, every character without a GBK form written as "?" (as the
+// platform's conversion does for a text that comes from outside: a title with
+// an emoji keeps the rest of its characters).
+std::string utf8ToGbkReplacing(std::string_view utf8);
 // GBK to UTF-8 / UTF-16 for the edges (widgets, terminal, files, workbook cells).
 // Bytes that are not valid GBK become U+FFFD.
 std::string gbkToUtf8(std::string_view gbk);
@@ -95,5 +99,16 @@ std::string byteHexForm(std::string_view text);
 
 // The text up to its first NUL byte.
 std::string_view cutAtNul(std::string_view bytes);
+
+// The longest name of one file or folder the usual file systems take, in bytes
+// of its UTF-8 form (255; Windows counts 255 UTF-16 units, never fewer than
+// the UTF-8 bytes of the same name).
+inline constexpr std::size_t kMaxFileNameBytes = 255;
+
+// A UTF-8 file name shortened to at most `maxBytes`, cut between characters.
+// With `keepExtension` the part from the last "." (when it is at most 16 bytes
+// and not the whole name) stays and the part before it is shortened.
+std::string fitFileName(std::string_view utf8Name, bool keepExtension,
+                        std::size_t maxBytes = kMaxFileNameBytes);
 
 }  // namespace shelfwatch::text

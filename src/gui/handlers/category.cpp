@@ -6,6 +6,7 @@
 #include "gui/history_view.h"
 #include "gui/main_window.h"
 #include "history/history_store.h"
+#include "search/walk_controls.h"
 
 #include <string>
 
@@ -26,10 +27,15 @@ void openCategoryWindow(GuiContext& ctx, CategoryWindow::Mode mode) {
 
 }  // namespace
 
+// While a query's fill runs the button that opened the window is its stop button.
 void onCategoryKeywordClicked(GuiContext& ctx) {
+    if (search::stopIfRunning(ctx.walk, panel::Control::CategoryKeywordButton)) return;
     openCategoryWindow(ctx, CategoryWindow::Mode::KeywordQuery);
 }
 
-void onCategoryQueryClicked(GuiContext& ctx) { openCategoryWindow(ctx, CategoryWindow::Mode::Query); }
+void onCategoryQueryClicked(GuiContext& ctx) {
+    if (search::stopIfRunning(ctx.walk, panel::Control::CategoryQueryButton)) return;
+    openCategoryWindow(ctx, CategoryWindow::Mode::Query);
+}
 
 }  // namespace shelfwatch::gui::handlers

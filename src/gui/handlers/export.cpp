@@ -12,13 +12,21 @@
 
 namespace shelfwatch::gui::handlers {
 
+QString workbookFileName(const QString& chosen) {
+    const QString suffix = QFileInfo(chosen).suffix();
+    if (suffix.compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0) return chosen;
+    if (suffix.compare(QStringLiteral("xls"), Qt::CaseInsensitive) == 0) return chosen + QLatin1Char('x');
+    return chosen + QStringLiteral(".xlsx");
+}
+
 void onExportClicked(GuiContext& ctx) {
-    // The workbook is .xlsx, so that is the default extension; the old filter
-    // stays offered and a name typed with any extension is used as given.
+    // What is written is an xlsx workbook, so that is the one type offered and
+    // the file ends in .xlsx: Excel warns when a name's extension and the
+    // format differ. A name typed as .xls is taken as meant for the workbook.
     QString file = dialogs::saveFileName(&ctx.window, QStringLiteral("导出"), QString(),
-                                         QStringLiteral("excel文件(*.xlsx);;excel文件(*.xls)"));
+                                         QStringLiteral("excel文件(*.xlsx)"));
     if (file.isEmpty()) return;
-    if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".xlsx");
+    file = workbookFileName(file);
 
     ctx.walk.panel.setStatus(text::gbk("正在导出数据，请稍后。"));
     ctx.walk.panel.processEvents();

@@ -4,6 +4,8 @@
 // the core operations they call. All of them run on the window thread.
 #pragma once
 
+#include <QString>
+
 #include <string>
 
 namespace shelfwatch::table {
@@ -37,6 +39,9 @@ void onCategoryQueryClicked(GuiContext& ctx);
 void onTaskEditorClicked(GuiContext& ctx);
 // export.cpp: "导 出".
 void onExportClicked(GuiContext& ctx);
+// The file the export writes for the name chosen in the dialog: it ends in
+// .xlsx (".xls" becomes ".xlsx"; any other name gets ".xlsx" added).
+QString workbookFileName(const QString& chosen);
 // analysis.cpp: "报表分析".
 void onAnalysisClicked(GuiContext& ctx);
 // cookie.cpp: "启动本地cookie", with its ticked state after the click.

@@ -31,6 +31,8 @@ void onKeywordReturnPressed(GuiContext& ctx) {
     // Only a plain Enter starts or stops the search.
     const Qt::KeyboardModifiers held = QGuiApplication::keyboardModifiers();
     if (held & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) return;
+    // Enter does what the button does, and nothing while the button is locked.
+    if (!ctx.walk.panel.isEnabled(panel::Control::SearchButton)) return;
     onKeywordSearchClicked(ctx);
 }
 

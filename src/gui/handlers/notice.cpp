@@ -9,12 +9,8 @@
 #include "gui/handlers/handlers.h"
 #include "gui/main_window.h"
 #include "gui/page_url.h"
+#include "gui/views/page_view.h"
 #include "gui/welcome_window.h"
-
-#include <QPointer>
-#include <QVariant>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include <filesystem>
 #include <string>
@@ -23,10 +19,6 @@ namespace shelfwatch::gui::handlers {
 namespace {
 
 std::filesystem::path resDir() { return config::resourceDir(); }
-
-QWebEngineView* noticeView(GuiContext& ctx) {
-    return qobject_cast<QWebEngineView*>(ctx.window.noticeBrowser());
-}
 
 void reloadIfAsked(GuiContext& ctx, double readyState, bool hasMarker) {
     if (!ctx.window.noticeReloads().afterLoad(readyState, hasMarker)) return;
@@ -41,9 +33,10 @@ void openNotice(GuiContext& ctx, const std::string& mode, const std::string& ref
     // for the first start that has one.
     if (!dialogs::isHeadless() && config::takeFirstRun(ctx.walk.dataDir)) {
         WelcomeWindow welcome(pageUrl(config::sponsorTarget(ctx.walk.market, resDir())), &ctx.window);
+        welcome.setSponsorListing(pageUrl(config::sponsorListingTarget(ctx.walk.market, resDir())));
         dialogs::runModal(welcome);
     }
-    QWebEngineView* view = noticeView(ctx);
+    PageView* view = ctx.window.noticeView();
     if (view == nullptr) return;
     if (mode != config::kNoticeModeReload) ctx.window.noticeReloads().scheduledLoad();
     view->setUrl(pageUrl(config::noticeTarget(ctx.walk.market, resDir(), mode, referrer, version)));
@@ -54,24 +47,17 @@ void onNoticeTimer(GuiContext& ctx) {
 }
 
 void onNoticeLoaded(GuiContext& ctx, bool ok) {
-    QWebEngineView* view = noticeView(ctx);
+    PageView* view = ctx.window.noticeView();
     if (view == nullptr) return;
     if (!ok) {
         // The browser's error page stands complete, and it has no marker.
         reloadIfAsked(ctx, config::readyStateNumber("complete"), false);
         return;
     }
-    const QString probe =
-        QStringLiteral("[document.readyState, document.getElementById('%1') !== null]")
-            .arg(QString::fromLatin1(config::kNoticePageMarker.data(),
-                                     static_cast<qsizetype>(config::kNoticePageMarker.size())));
-    QPointer<QWebEngineView> guard(view);
-    view->page()->runJavaScript(probe, [&ctx, guard](const QVariant& result) {
-        if (!guard) return;
-        const QVariantList values = result.toList();
-        const double readyState = config::readyStateNumber(values.value(0).toString().toStdString());
-        reloadIfAsked(ctx, readyState, values.value(1).toBool());
-    });
+    const QString marker = QString::fromLatin1(config::kNoticePageMarker.data(),
+                                               static_cast<qsizetype>(config::kNoticePageMarker.size()));
+    view->inspect(marker,
+                  [&ctx](double readyState, bool hasMarker) { reloadIfAsked(ctx, readyState, hasMarker); });
 }
 
 }  // namespace shelfwatch::gui::handlers

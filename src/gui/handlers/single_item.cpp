@@ -39,6 +39,13 @@ void onSingleItemClicked(GuiContext& ctx) {
         dialogs::showMessage(&ctx.window, fromGbk(details.message));
         return;
     }
+    // A page that never came, or came as something else than an item page, is
+    // no report of an item: say what failed instead of showing empty values.
+    if (const std::string failed = item::analysisFailureText(url, details); !failed.empty()) {
+        window->setContent(failed);
+        dialogs::showMessage(&ctx.window, fromGbk(failed));
+        return;
+    }
     window->append(item::itemReportText(url, details));
 }
 

@@ -6,20 +6,27 @@
 #include "gui/history_view.h"
 #include "gui/main_window.h"
 #include "history/history_store.h"
+#include "search/walk_controls.h"
 #include "text/gbk_text.h"
 
 namespace shelfwatch::gui::handlers {
 
 // Runs on the window thread; the query lets the window events run per page and row.
 // The click of the core (ask for the nickname, walk the store) with the finished
-// walk recorded; a blank nickname walks nothing and records nothing.
+// walk recorded; a blank nickname walks nothing and records nothing. While the
+// query runs the button is its stop button.
 void onStoreQueryClicked(GuiContext& ctx) {
+    if (search::stopIfRunning(ctx.walk, panel::Control::StoreButton)) return;
     const std::optional<std::string> answer = ctx.walk.panel.askText(search::storePrompt(), "");
     if (!answer) return;
     const std::string nick = text::trim(*answer);
     if (nick.empty()) return;
     const unsigned stopClicks = ctx.walk.fetchState.stopClicks;
-    search::runStoreQuery(ctx.walk, nick);
+    {
+        search::WalkScope walk(ctx.walk, panel::Control::StoreButton);
+        if (!walk) return;
+        search::runStoreQuery(walk.context(), nick);
+    }
     HistoryRecorder::of(ctx.window, ctx.walk)
         .recordFinished(history::kKindStore, nick, text::toInt(ctx.walk.panel.pageCountText()), stopClicks);
 }

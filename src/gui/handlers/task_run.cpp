@@ -8,12 +8,17 @@
 #include "gui/gui_context.h"
 #include "gui/handlers/handlers.h"
 
+#include <cstdio>
+
 namespace shelfwatch::gui::handlers {
 
 int runTaskMode(GuiContext& ctx) {
     task::TaskRunOptions options = task::defaultRunOptions(ctx.walk.dataDir);
     options.showMessages = !dialogs::isHeadless();
-    task::runTasks(ctx.walk, options);
+    const task::TaskRunResult result = task::runTasks(ctx.walk, options);
+    // The scheduler expects 0 whatever happened; what went wrong is said here and in run.log.
+    if (!result.fileError.empty())
+        std::fprintf(stderr, "shelfwatch: cannot read the task file: %s\n", result.fileError.c_str());
     return 0;
 }
 

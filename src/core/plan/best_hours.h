@@ -1,5 +1,9 @@
-// The best hours of the week to list: the hours of the coming seven days with
-// the fewest competing delistings, among the hours the seller considers prime.
+// The best hours to list in the coming seven days: the prime hours with the
+// fewest competing delistings in the weekly pattern (a listing ends at the same
+// weekday and hour every week, so every listing with a readable end counts,
+// whether its end this week has passed or not). An hour that has begun is never
+// offered: today's hours up to the current one recur only after the seven days.
+// Pure functions; thread-safe.
 #pragma once
 
 #include "report/listing_stats.h"
@@ -10,13 +14,14 @@
 #include <string_view>
 #include <vector>
 
-namespace shelfwatch::history {
+namespace shelfwatch::plan {
 
 // Hours of the day from `first` to `last`, both included (9-23: 09:00 to 23:59).
 struct PrimeHours {
     int first = 9;
     int last = 23;
     bool contains(int hour) const { return hour >= first && hour <= last; }
+    int count() const { return last - first + 1; }
 };
 
 // "9-23" (blanks allowed around the numbers); false for anything else or an
@@ -26,15 +31,17 @@ bool parsePrimeHours(std::string_view text, PrimeHours& out);
 PrimeHours primeHoursSetting(const std::filesystem::path& dataDir);
 
 struct BestHour {
-    int day = 0;  // 0..6 from the grid's first day
+    int day = 0;  // 0..6 from the grid's first day (today)
     int hour = 0;
-    int count = 0;
+    std::int64_t count = 0;  // delistings of that weekday and hour in the weekly pattern
     friend bool operator==(const BestHour&, const BestHour&) = default;
 };
 
-// The `n` prime slots with the fewest delistings, fewest first; ties go to the
-// earlier hour of the week.
-std::vector<BestHour> bestHours(const report::SlotGrid& grid, const PrimeHours& prime, int n);
+// The `n` prime slots of the grid's seven days that begin after `now`, with the
+// fewest delistings of their weekday and hour in `week`, fewest first; ties go
+// to the earlier slot.
+std::vector<BestHour> bestHours(const report::SlotGrid& grid, const report::WeekGrid& week,
+                                const PrimeHours& prime, item::DateTime now, int n);
 
 // Hands the best hours to the report page: the marks on the heatmap and the
 // list under the chart (the page's function `best`).
@@ -43,4 +50,4 @@ void attachBestHours(report::Report& report, const report::SlotGrid& grid, const
 // How many best hours the report page and the analysis window show.
 inline constexpr int kShownBestHours = 5;
 
-}  // namespace shelfwatch::history
+}  // namespace shelfwatch::plan

@@ -1,4 +1,4 @@
-#include "history/best_hours.h"
+#include "plan/best_hours.h"
 
 #include "config/ini_file.h"
 #include "text/gbk_text.h"
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <charconv>
 
-namespace shelfwatch::history {
+namespace shelfwatch::plan {
 namespace {
 
 bool parseHour(std::string_view text, int& out) {
@@ -36,14 +36,20 @@ PrimeHours primeHoursSetting(const std::filesystem::path& dataDir) {
     return prime;
 }
 
-std::vector<BestHour> bestHours(const report::SlotGrid& grid, const PrimeHours& prime, int n) {
+std::vector<BestHour> bestHours(const report::SlotGrid& grid, const report::WeekGrid& week,
+                                const PrimeHours& prime, item::DateTime now, int n) {
     std::vector<BestHour> slots;
+    const std::int64_t nowSeconds = item::dateTimeToSeconds(now);
     for (int d = 0; d < report::kSlotDays; ++d) {
+        const int weekDay = report::weekIndex(item::addDays(grid.today, d));
         for (int h = 0; h < report::kSlotHours; ++h) {
-            if (prime.contains(h)) slots.push_back({d, h, grid.counts[d][h]});
+            if (!prime.contains(h)) continue;
+            // A slot whose hour has begun (or passed) is no hour to list in any more.
+            if (item::dateTimeToSeconds(report::slotStart(grid.today, d, h)) <= nowSeconds) continue;
+            slots.push_back({d, h, week.counts[weekDay][h]});
         }
     }
-    // Stable over slots already in week order, so equal counts keep the earlier hour first.
+    // Stable over slots already in time order, so equal counts keep the earlier hour first.
     std::stable_sort(slots.begin(), slots.end(),
                      [](const BestHour& a, const BestHour& b) { return a.count < b.count; });
     if (n < 0) n = 0;
@@ -69,4 +75,4 @@ void attachBestHours(report::Report& report, const report::SlotGrid& grid,
     report.bestText = out + "]";
 }
 
-}  // namespace shelfwatch::history
+}  // namespace shelfwatch::plan

@@ -1,0 +1,106 @@
+// `stats` over a table file: a million rows of the CLI's own CSV (about 157 MB)
+// and of its JSON read into the statistics and counted, as `shelfwatch-cli stats
+// FILE` does. The goal is at most 1.0 s and 100 MB for the CSV; the counters give
+// the input's size and the process's peak memory (ru_maxrss, which includes the
+// benchmark's own start-up, a few MB) after the run.
+#include "report/listing_stats.h"
+#include "report/table_import.h"
+#include "table/table_csv.h"
+#include "text/gbk_text.h"
+
+#include "support/simulated_market.h"
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace {
+
+using namespace shelfwatch;
+namespace fs = std::filesystem;
+
+const item::FixedClock& clock() {
+    static const item::FixedClock kClock(item::fromCivil(2014, 7, 25, 10, 0, 0));
+    return kClock;
+}
+
+// A row of the table's twelve cells in UTF-8, as a search writes it; ends over
+// ten days around "now".
+std::string csvRow(int i, std::mt19937& random) {
+    static std::uniform_int_distribution<std::int64_t> offset(-2 * 86400, 8 * 86400);
+    const item::DateTime base = item::fromCivil(2014, 7, 25);
+    const std::string end = text::gbkToUtf8(item::dateTimeText(item::addSeconds(base, offset(random))));
+    const std::string start = text::gbkToUtf8(item::dateTimeText(item::addDays(base, -7)));
+    return std::to_string(i) +
+           ",修身连衣裙,http://item.taobao.com/item.htm?id=" + std::to_string(3000000 + i) + ",小美的店," +
+           start + "," + end + ",1440,30,70,假,128,浙江杭州\r\n";
+}
+
+// The file, written once per process (a temporary file, removed at exit).
+const fs::path& bigFile(bool json) {
+    static fs::path dir = testing::makeTempDir("shelfwatch-import-bench-");
+    static struct Cleanup {
+        ~Cleanup() {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    } cleanup;
+    static fs::path csv, jsonFile;
+    fs::path& file = json ? jsonFile : csv;
+    if (!file.empty()) return file;
+    file = dir / (json ? "rows.json" : "rows.csv");
+    std::ofstream out(file, std::ios::binary);
+    std::mt19937 random(11);
+    if (json) {
+        out << "[";
+        for (int i = 0; i < 1000000; ++i) {
+            std::uniform_int_distribution<std::int64_t> offset(-2 * 86400, 8 * 86400);
+            const std::string end = text::gbkToUtf8(
+                item::dateTimeText(item::addSeconds(item::fromCivil(2014, 7, 25), offset(random))));
+            out << (i == 0 ? "\n" : ",\n") << "{\"seq\":" << i
+                << ",\"title\":\"修身连衣裙\",\"url\":\"http://item.taobao.com/item.htm?id=" << i
+                << "\",\"seller\":\"小美的店\",\"startTime\":null,\"startIso\":null,\"endTime\":\"" << end
+                << "\",\"endIso\":null,\"minutesLeft\":1440,\"sales\":30,\"stock\":70,\"isMall\":false,"
+                   "\"price\":\"128.00\",\"location\":\"浙江杭州\",\"message\":null}";
+        }
+        out << "\n]\n";
+    } else {
+        out << table::kUtf8Bom
+            << "序号,标题,地址,店主,开始日期,结束日期,剩余分钟,当前销量,剩余库存,商城,商品售价,所在地\r\n";
+        for (int i = 0; i < 1000000; ++i) out << csvRow(i, random);
+    }
+    return file;
+}
+
+void importAndCount(benchmark::State& state, bool json) {
+    const fs::path& file = bigFile(json);
+    for (auto _ : state) {
+        report::ListingStats stats;
+        stats.open();
+        std::ifstream in(file, std::ios::binary);
+        const report::TableImport imported = report::importTableListings(in, stats);
+        if (!imported.ok) state.SkipWithError(imported.error.c_str());
+        report::SlotGrid grid = report::computeSlotGrid(stats, clock());
+        benchmark::DoNotOptimize(grid.counts[0][0]);
+        stats.close();
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(file)) / 1e6;
+    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.SetItemsProcessed(state.iterations() * 1000000);
+}
+
+void BM_StatsCsvMillionRows(benchmark::State& state) { importAndCount(state, false); }
+void BM_StatsJsonMillionRows(benchmark::State& state) { importAndCount(state, true); }
+
+}  // namespace
+
+// The CSV first: the peak memory counter is the process's high-water mark.
+BENCHMARK(BM_StatsCsvMillionRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StatsJsonMillionRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_MAIN();

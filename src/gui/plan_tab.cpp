@@ -1,0 +1,424 @@
+#include "gui/plan_tab.h"
+
+#include "gui/dialogs.h"
+#include "gui/qt_text.h"
+#include "history/history_store.h"
+#include "history/run_diff.h"
+
+#include "plan/best_hours.h"
+#include "plan/plan_input.h"
+#include "plan/plan_output.h"
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <sstream>
+
+namespace shelfwatch::gui {
+namespace {
+
+const char* const kWeekdays[] = {"星期一", "星期二", "星期三", "星期四", "星期五", "星期六", "星期日"};
+constexpr int kLabelWidth = 56;
+constexpr int kHeaderHeight = 20;
+constexpr int kCellWidth = 30;
+constexpr int kCellHeight = 24;
+
+// White through amber to deep red as the share of the busiest slot grows.
+QColor heat(std::int64_t count, std::int64_t most) {
+    if (most <= 0 || count <= 0) return QColor(250, 250, 250);
+    const double share = std::clamp(static_cast<double>(count) / static_cast<double>(most), 0.0, 1.0);
+    const QColor low(255, 236, 179);
+    const QColor high(198, 40, 40);
+    auto mix = [share](int a, int b) { return static_cast<int>(a + (b - a) * share); };
+    return QColor(mix(low.red(), high.red()), mix(low.green(), high.green()), mix(low.blue(), high.blue()));
+}
+
+std::filesystem::path pathOf(const QString& file) { return std::filesystem::path(file.toStdU16String()); }
+
+}  // namespace
+
+WeekHeatmap::WeekHeatmap(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("planWeekHeatmap"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void WeekHeatmap::setData(const report::WeekGrid& competition, const plan::SlotCounts& planned,
+                          const plan::PrimeHours& prime) {
+    m_competition = competition;
+    m_planned = planned;
+    m_prime = prime;
+    update();
+}
+
+QSize WeekHeatmap::sizeHint() const {
+    return {kLabelWidth + 24 * kCellWidth + 2, kHeaderHeight + 7 * kCellHeight + 2};
+}
+
+QSize WeekHeatmap::minimumSizeHint() const { return {kLabelWidth + 24 * 16, kHeaderHeight + 7 * 16}; }
+
+void WeekHeatmap::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const double cellW = std::max(12.0, (width() - kLabelWidth - 2) / 24.0);
+    const double cellH = std::max(12.0, (height() - kHeaderHeight - 2) / 7.0);
+    std::int64_t most = 0;
+    for (const auto& day : m_competition.counts)
+        for (std::int64_t n : day) most = std::max(most, n);
+
+    QFont small = font();
+    small.setPointSizeF(std::max(6.0, font().pointSizeF() * 0.85));
+    painter.setFont(small);
+    painter.setPen(palette().color(QPalette::WindowText));
+    for (int h = 0; h < 24; ++h) {
+        const QRectF header(kLabelWidth + h * cellW, 0, cellW, kHeaderHeight);
+        painter.drawText(header, Qt::AlignCenter, QString::number(h));
+    }
+    for (int d = 0; d < 7; ++d) {
+        const double top = kHeaderHeight + d * cellH;
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(QRectF(0, top, kLabelWidth - 4, cellH), Qt::AlignVCenter | Qt::AlignRight,
+                         QString::fromUtf8(kWeekdays[d]));
+        for (int h = 0; h < 24; ++h) {
+            const QRectF cell(kLabelWidth + h * cellW, top, cellW, cellH);
+            const std::int64_t count = m_competition.counts[d][h];
+            painter.fillRect(cell, heat(count, most));
+            painter.setPen(QPen(QColor(224, 224, 224), 1));
+            painter.drawRect(cell);
+            if (count > 0) {
+                painter.setPen(count * 2 > most ? Qt::white : QColor(90, 60, 20));
+                painter.drawText(cell.adjusted(1, 0, -1, -cellH / 2 + 2), Qt::AlignLeft | Qt::AlignTop,
+                                 QString::number(count));
+            }
+            const std::int64_t mine = m_planned[d][h];
+            if (mine > 0) {
+                const double radius = std::min(cellW, cellH) * 0.32;
+                const QPointF centre = cell.center() + QPointF(cellW * 0.12, cellH * 0.12);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(QColor(21, 101, 192));
+                painter.drawEllipse(centre, radius, radius);
+                painter.setBrush(Qt::NoBrush);
+                painter.setPen(Qt::white);
+                painter.drawText(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius),
+                                 Qt::AlignCenter, QString::number(mine));
+            }
+        }
+    }
+    // The prime hours, framed across the week.
+    if (m_prime.first >= 0 && m_prime.last < 24 && m_prime.first <= m_prime.last) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor(46, 125, 50), 2));
+        painter.drawRect(QRectF(kLabelWidth + m_prime.first * cellW, kHeaderHeight,
+                                (m_prime.last - m_prime.first + 1) * cellW, 7 * cellH));
+    }
+}
+
+PlanTab::PlanTab(const table::ResultTable& table, const item::Clock& clock, std::filesystem::path dataDir,
+                 QWidget* parent)
+    : QWidget(parent), m_resultTable(table), m_clock(clock), m_dataDir(std::move(dataDir)) {
+    setObjectName(QStringLiteral("planTab"));
+
+    auto* mineGroup = new QGroupBox(QStringLiteral("我的宝贝"), this);
+    m_mineCurrent = new QRadioButton(QStringLiteral("当前数据"), mineGroup);
+    m_mineCurrent->setObjectName(QStringLiteral("mineCurrentRadioButton"));
+    m_mineFile = new QRadioButton(QStringLiteral("文件"), mineGroup);
+    m_mineFile->setObjectName(QStringLiteral("mineFileRadioButton"));
+    m_mineFileEdit = new QLineEdit(mineGroup);
+    m_mineFileEdit->setObjectName(QStringLiteral("mineFileLineEdit"));
+    m_mineFileEdit->setPlaceholderText(QStringLiteral("Excel、CSV 或 JSON 表格"));
+    m_mineBrowse = new QPushButton(QStringLiteral("浏览…"), mineGroup);
+    m_mineBrowse->setObjectName(QStringLiteral("mineBrowsePushButton"));
+    auto* mineChoice = new QButtonGroup(this);
+    mineChoice->addButton(m_mineCurrent);
+    mineChoice->addButton(m_mineFile);
+    m_mineCurrent->setChecked(true);
+    auto* mineLayout = new QGridLayout(mineGroup);
+    mineLayout->addWidget(m_mineCurrent, 0, 0);
+    mineLayout->addWidget(m_mineFile, 1, 0);
+    mineLayout->addWidget(m_mineFileEdit, 1, 1);
+    mineLayout->addWidget(m_mineBrowse, 1, 2);
+    mineLayout->setColumnStretch(1, 1);
+
+    auto* againstGroup = new QGroupBox(QStringLiteral("竞品"), this);
+    m_againstCurrent = new QRadioButton(QStringLiteral("当前数据"), againstGroup);
+    m_againstCurrent->setObjectName(QStringLiteral("againstCurrentRadioButton"));
+    m_againstFile = new QRadioButton(QStringLiteral("文件"), againstGroup);
+    m_againstFile->setObjectName(QStringLiteral("againstFileRadioButton"));
+    m_againstRun = new QRadioButton(QStringLiteral("历史记录"), againstGroup);
+    m_againstRun->setObjectName(QStringLiteral("againstRunRadioButton"));
+    m_againstFileEdit = new QLineEdit(againstGroup);
+    m_againstFileEdit->setObjectName(QStringLiteral("againstFileLineEdit"));
+    m_againstFileEdit->setPlaceholderText(QStringLiteral("Excel、CSV 或 JSON 表格"));
+    m_againstBrowse = new QPushButton(QStringLiteral("浏览…"), againstGroup);
+    m_againstBrowse->setObjectName(QStringLiteral("againstBrowsePushButton"));
+    m_runs = new QComboBox(againstGroup);
+    m_runs->setObjectName(QStringLiteral("againstRunComboBox"));
+    auto* againstChoice = new QButtonGroup(this);
+    againstChoice->addButton(m_againstCurrent);
+    againstChoice->addButton(m_againstFile);
+    againstChoice->addButton(m_againstRun);
+    m_againstCurrent->setChecked(true);
+    auto* againstLayout = new QGridLayout(againstGroup);
+    againstLayout->addWidget(m_againstCurrent, 0, 0);
+    againstLayout->addWidget(m_againstFile, 1, 0);
+    againstLayout->addWidget(m_againstFileEdit, 1, 1);
+    againstLayout->addWidget(m_againstBrowse, 1, 2);
+    againstLayout->addWidget(m_againstRun, 2, 0);
+    againstLayout->addWidget(m_runs, 2, 1, 1, 2);
+    againstLayout->setColumnStretch(1, 1);
+
+    m_planButton = new QPushButton(QStringLiteral("生成计划"), this);
+    m_planButton->setObjectName(QStringLiteral("makePlanPushButton"));
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("planStatusLabel"));
+    auto* inputs = new QHBoxLayout;
+    inputs->addWidget(mineGroup, 1);
+    inputs->addWidget(againstGroup, 1);
+    auto* planColumn = new QVBoxLayout;
+    planColumn->addStretch(1);
+    planColumn->addWidget(m_planButton);
+    inputs->addLayout(planColumn);
+
+    m_heatmap = new WeekHeatmap(this);
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("planSummaryLabel"));
+    m_summary->setWordWrap(true);
+    auto* legend = new QLabel(
+        QStringLiteral("底色：每周该时段下架的竞品数；蓝点：计划在该时段上架的我的宝贝数；绿框：上架时段"),
+        this);
+    legend->setObjectName(QStringLiteral("planLegendLabel"));
+    legend->setWordWrap(true);
+
+    m_table = new QTableWidget(0, plan::kPlanColumns, this);
+    m_table->setObjectName(QStringLiteral("planTableWidget"));
+    QStringList headers;
+    for (const std::string& title : plan::planColumnTitles()) headers << fromGbk(title);
+    m_table->setHorizontalHeaderLabels(headers);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->verticalHeader()->setVisible(false);
+    m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideMiddle);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    const int widths[plan::kPlanColumns] = {200, 200, 80, 80, 180, 90, 70};
+    for (int c = 0; c < plan::kPlanColumns; ++c) m_table->setColumnWidth(c, widths[c]);
+
+    m_exportXlsx = new QPushButton(QStringLiteral("导出Excel"), this);
+    m_exportXlsx->setObjectName(QStringLiteral("exportPlanXlsxPushButton"));
+    m_exportCsv = new QPushButton(QStringLiteral("导出CSV"), this);
+    m_exportCsv->setObjectName(QStringLiteral("exportPlanCsvPushButton"));
+    m_exportIcs = new QPushButton(QStringLiteral("导出日历提醒"), this);
+    m_exportIcs->setObjectName(QStringLiteral("exportPlanIcsPushButton"));
+    auto* exports = new QHBoxLayout;
+    exports->addWidget(m_status, 1);
+    exports->addWidget(m_exportXlsx);
+    exports->addWidget(m_exportCsv);
+    exports->addWidget(m_exportIcs);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(inputs);
+    layout->addWidget(m_heatmap);
+    layout->addWidget(legend);
+    layout->addWidget(m_summary);
+    layout->addWidget(m_table, 1);
+    layout->addLayout(exports);
+
+    connect(m_mineBrowse, &QPushButton::clicked, this, [this] { chooseFile(m_mineFileEdit); });
+    connect(m_againstBrowse, &QPushButton::clicked, this, [this] { chooseFile(m_againstFileEdit); });
+    for (QRadioButton* radio : {m_mineCurrent, m_mineFile, m_againstCurrent, m_againstFile, m_againstRun}) {
+        connect(radio, &QRadioButton::toggled, this, &PlanTab::updateInputs);
+    }
+    connect(m_planButton, &QPushButton::clicked, this, &PlanTab::makePlan);
+    connect(m_exportXlsx, &QPushButton::clicked, this, [this] { exportPlan(plan::PlanFormat::Xlsx); });
+    connect(m_exportCsv, &QPushButton::clicked, this, [this] { exportPlan(plan::PlanFormat::Csv); });
+    connect(m_exportIcs, &QPushButton::clicked, this, [this] { exportPlan(plan::PlanFormat::Ics); });
+
+    const plan::PrimeHours prime =
+        m_dataDir.empty() ? plan::PrimeHours{} : plan::primeHoursSetting(m_dataDir);
+    m_heatmap->setData(report::WeekGrid{}, plan::SlotCounts{}, prime);
+    reloadRuns();
+    updateInputs();
+}
+
+QString PlanTab::statusText() const { return m_status->text(); }
+
+void PlanTab::setMineSource(Source source, const QString& file) {
+    (source == Source::File ? m_mineFile : m_mineCurrent)->setChecked(true);
+    if (source == Source::File) m_mineFileEdit->setText(file);
+}
+
+void PlanTab::setCompetitionSource(Source source, const QString& fileOrRunId) {
+    if (source == Source::File) {
+        m_againstFile->setChecked(true);
+        m_againstFileEdit->setText(fileOrRunId);
+    } else if (source == Source::Run) {
+        reloadRuns();
+        m_againstRun->setChecked(true);
+        const int index = m_runs->findData(fileOrRunId.toLongLong());
+        if (index >= 0) m_runs->setCurrentIndex(index);
+    } else {
+        m_againstCurrent->setChecked(true);
+    }
+}
+
+void PlanTab::chooseFile(QLineEdit* edit) {
+    const QString file =
+        dialogs::openFileName(this, QStringLiteral("选择表格"), QString(),
+                              QStringLiteral("表格 (*.xlsx *.xls *.csv *.json);;所有文件 (*)"));
+    if (file.isEmpty()) return;
+    edit->setText(file);
+    (edit == m_mineFileEdit ? m_mineFile : m_againstFile)->setChecked(true);
+}
+
+void PlanTab::reloadRuns() {
+    m_runs->clear();
+    if (m_dataDir.empty()) return;
+    history::HistoryStore store(history::historyFile(m_dataDir));
+    std::string error;
+    if (!store.openExisting(error)) return;
+    for (const history::RunInfo& run : store.runs()) {
+        const QString label =
+            QStringLiteral("#%1  %2  %3  (%4)")
+                .arg(run.id)
+                .arg(QString::fromStdString(history::runTimeText(run.time)), fromGbk(run.subject))
+                .arg(run.rows);
+        m_runs->addItem(label, QVariant::fromValue<qlonglong>(run.id));
+    }
+}
+
+void PlanTab::updateInputs() {
+    m_mineFileEdit->setEnabled(m_mineFile->isChecked());
+    m_againstFileEdit->setEnabled(m_againstFile->isChecked());
+    m_runs->setEnabled(m_againstRun->isChecked());
+    m_againstRun->setEnabled(m_runs->count() > 0 || m_againstRun->isChecked());
+    const bool planned = m_plan.has_value();
+    m_exportXlsx->setEnabled(planned);
+    m_exportCsv->setEnabled(planned);
+    m_exportIcs->setEnabled(planned);
+}
+
+bool PlanTab::makePlan() {
+    m_status->setText(QStringLiteral("分析中，请稍候。。。"));
+    QCoreApplication::processEvents();
+    auto fail = [this](const QString& message) {
+        m_status->clear();
+        dialogs::showMessage(this, message);
+        return false;
+    };
+    std::istringstream noInput;
+    std::vector<plan::PlanItem> mine;
+    if (m_mineFile->isChecked()) {
+        const QString file = m_mineFileEdit->text().trimmed();
+        if (file.isEmpty()) return fail(QStringLiteral("请选择我的宝贝的表格文件"));
+        plan::MineRead read = plan::readMine(file.toStdString(), noInput);
+        if (!read.read.ok)
+            return fail(QStringLiteral("无法读取表格：") + QString::fromStdString(read.read.error));
+        mine = std::move(read.items);
+    } else {
+        mine = plan::mineOfTable(m_resultTable);
+    }
+    if (mine.empty()) return fail(QStringLiteral("没有可计划的宝贝"));
+    QCoreApplication::processEvents();
+
+    plan::CompetitionRead competition;
+    if (m_againstFile->isChecked()) {
+        const QString file = m_againstFileEdit->text().trimmed();
+        if (file.isEmpty()) return fail(QStringLiteral("请选择竞品的表格文件"));
+        competition = plan::readCompetition(file.toStdString(), noInput, mine);
+    } else if (m_againstRun->isChecked()) {
+        if (m_runs->currentIndex() < 0) return fail(QStringLiteral("没有历史记录"));
+        competition = plan::competitionOfRun(m_dataDir, m_runs->currentData().toLongLong(), mine);
+    } else {
+        competition = plan::competitionOfTable(m_resultTable, mine);
+    }
+    if (!competition.read.ok) {
+        return fail(QStringLiteral("无法读取竞品：") + QString::fromStdString(competition.read.error));
+    }
+    const plan::PrimeHours prime =
+        m_dataDir.empty() ? plan::PrimeHours{} : plan::primeHoursSetting(m_dataDir);
+    m_plan = plan::makePlan(std::move(mine), competition.week, prime, m_clock.now());
+    showPlan(competition.week);
+    m_status->clear();
+    updateInputs();
+    return true;
+}
+
+void PlanTab::showPlan(const report::WeekGrid& competition) {
+    const plan::ListingPlan& plan = *m_plan;
+    plan::SlotCounts planned{};
+    for (const plan::PlanEntry& entry : plan.entries) ++planned[entry.planned.day][entry.planned.hour];
+    m_heatmap->setData(competition, planned, plan.prime);
+    m_summary->setText(
+        QStringLiteral("共 %1 件：保留 %2 件，调整 %3 件；拥挤度（各时段竞品与我的宝贝数之和的平方和）"
+                       "由 %4 降为 %5。上架时段 %6–%7 时。")
+            .arg(plan.entries.size())
+            .arg(plan.kept)
+            .arg(plan.moved)
+            .arg(plan.crowdingBefore)
+            .arg(plan.crowdingAfter)
+            .arg(plan.prime.first)
+            .arg(plan.prime.last));
+    m_table->setUpdatesEnabled(false);
+    m_table->setRowCount(static_cast<int>(plan.entries.size()));
+    for (int r = 0; r < static_cast<int>(plan.entries.size()); ++r) {
+        const auto cells = plan::planCells(plan.entries[static_cast<std::size_t>(r)]);
+        for (int c = 0; c < plan::kPlanColumns; ++c) {
+            auto* item = new QTableWidgetItem(fromGbk(cells[static_cast<std::size_t>(c)]));
+            if (c == 5) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c == 6 && !plan.entries[static_cast<std::size_t>(r)].kept)
+                item->setForeground(QColor(198, 40, 40));
+            m_table->setItem(r, c, item);
+        }
+    }
+    m_table->setUpdatesEnabled(true);
+}
+
+void PlanTab::exportPlan(plan::PlanFormat format) {
+    if (!m_plan) return;
+    QString caption = QStringLiteral("导出计划");
+    QString filter;
+    switch (format) {
+        case plan::PlanFormat::Xlsx:
+            filter = QStringLiteral("Excel (*.xlsx)");
+            break;
+        case plan::PlanFormat::Csv:
+            filter = QStringLiteral("CSV (*.csv)");
+            break;
+        case plan::PlanFormat::Ics:
+            filter = QStringLiteral("日历 (*.ics)");
+            break;
+        case plan::PlanFormat::Json:
+            filter = QStringLiteral("JSON (*.json)");
+            break;
+    }
+    QString file = dialogs::saveFileName(this, caption, QString(), filter);
+    if (file.isEmpty()) return;
+    // The file takes the kind the button said, whatever extension was typed.
+    plan::PlanFormat typed;
+    if (!plan::planFormatOf(pathOf(file), typed) || typed != format) {
+        const char* extension = format == plan::PlanFormat::Xlsx  ? ".xlsx"
+                                : format == plan::PlanFormat::Csv ? ".csv"
+                                : format == plan::PlanFormat::Ics ? ".ics"
+                                                                  : ".json";
+        file += QString::fromLatin1(extension);
+    }
+    std::string error;
+    if (!plan::writePlanFile(*m_plan, pathOf(file), format, error)) {
+        dialogs::showMessage(this, QStringLiteral("导出失败：") + QString::fromStdString(error));
+        return;
+    }
+    m_status->setText(QStringLiteral("已导出：") + file);
+}
+
+}  // namespace shelfwatch::gui

@@ -1,0 +1,179 @@
+// Ctrl-C and SIGTERM sent to the real binary in the middle of a walk: every walk
+// (search, store, category) and a task run stops as the stop button stops it,
+// writes what it gathered, records the run as interrupted and ends with 130 or
+// 143; a second request ends the process at once and leaves no temporary file.
+#include "config/ini_file.h"
+#include "task/task_config.h"
+#include "task/task_run.h"
+#include "text/gbk_text.h"
+
+#include "item_pages.h"
+#include "market_sim.h"
+#include "support/simulated_market.h"
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace shelfwatch {
+namespace {
+
+namespace fs = std::filesystem;
+using text::gbk;
+
+struct Stopped {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+class CliInterruptTest : public ::testing::Test, protected testing::SimulatedMarket {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(start());
+        // Slow item pages leave time to interrupt while details are fetched.
+        sim::Fault slow;
+        slow.latencyMs = 150;
+        server.setFault(sim::kItemPagePath, slow);
+    }
+
+    std::size_t itemRequests() const {
+        std::size_t n = 0;
+        for (const sim::LoggedRequest& r : server.requests()) n += r.target.rfind(sim::kItemPagePath, 0) == 0;
+        return n;
+    }
+
+    // Runs the program with `args`; once the simulator has served `afterItems`
+    // item pages, sends each of `signals` (20 ms apart).
+    Stopped runAndSignal(const std::vector<std::string>& args, std::size_t afterItems,
+                         const std::vector<int>& signals) {
+        std::vector<std::string> all = {"--data-dir", dataDir.string(), "--now", testing::kCliNow};
+        all.insert(all.end(), args.begin(), args.end());
+        const fs::path outFile = dataDir / "child.out";
+        const fs::path errFile = dataDir / "child.err";
+        const pid_t child = fork();
+        if (child == 0) {
+            const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 1);
+            dup2(err, 2);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(SHELFWATCH_CLI_PATH));
+            for (std::string& arg : all) argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            execv(SHELFWATCH_CLI_PATH, argv.data());
+            _exit(127);
+        }
+        Stopped result;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (itemRequests() < afterItems && std::chrono::steady_clock::now() < until &&
+               waitpid(child, &result.status, WNOHANG) == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        for (const int signal : signals) {
+            kill(child, signal);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        waitpid(child, &result.status, 0);
+        result.out = testing::readFile(outFile);
+        result.err = testing::readFile(errFile);
+        fs::remove(outFile);
+        fs::remove(errFile);
+        return result;
+    }
+
+    std::vector<std::string> leftovers(const fs::path& dir) const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".part-") != std::string::npos || name.find(".tmp") != std::string::npos)
+                found.push_back(name);
+        }
+        return found;
+    }
+
+    static std::size_t lineCount(const std::string& text) {
+        return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    }
+};
+
+// Each walk, stopped by each request: the rows gathered are written, the exit
+// code names the request, and the history keeps the run as interrupted.
+TEST_F(CliInterruptTest, EveryWalkWritesItsRowsAndRecordsTheInterruption) {
+    struct Case {
+        std::vector<std::string> args;
+        int signal;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{"store", "小美的店"}, SIGTERM, 143},
+        {{"store", "小美的店"}, SIGINT, 130},
+        {{"category", "16", "--pages", "2"}, SIGTERM, 143},
+        {{"search", "连衣裙", "--pages", "2"}, SIGTERM, 143},
+    };
+    int runs = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + std::to_string(c.signal));
+        server.clearRequests();
+        const fs::path out = dataDir / ("rows" + std::to_string(runs) + ".csv");
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--out", out.string()});
+        const Stopped run = runAndSignal(args, 2, {c.signal});
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.err;
+        EXPECT_EQ(WEXITSTATUS(run.status), c.exitCode) << run.err;
+        EXPECT_NE(run.err.find("线程已停止操作。"), std::string::npos) << run.err;
+        // The header and every listed row: those not yet fetched have their address.
+        const std::string csv = testing::readFile(out);
+        EXPECT_GT(lineCount(csv), 2u) << csv;
+        // Not every item was asked for: the walk did stop.
+        EXPECT_LT(itemRequests(), lineCount(csv) - 1);
+        EXPECT_TRUE(leftovers(dataDir).empty());
+        ++runs;
+        const testing::CliRun history = cli({"history"});
+        ASSERT_EQ(history.exitCode, 0) << history.err;
+        EXPECT_NE(history.out.substr(0, history.out.find('\n')).find("interrupted"), std::string::npos)
+            << history.out;
+    }
+}
+
+// A second request does not wait for the walk: the process ends of it, the
+// previous output file stays as it was and no temporary file is left.
+TEST_F(CliInterruptTest, ASecondRequestEndsAtOnce) {
+    const fs::path out = dataDir / "rows.xlsx";
+    const Stopped run = runAndSignal({"store", "小美的店", "--out", out.string()}, 2, {SIGTERM, SIGTERM});
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << run.err;
+    EXPECT_EQ(WTERMSIG(run.status), SIGTERM);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_TRUE(leftovers(dataDir).empty());
+}
+
+// A task run: the current task's report is written, run.log says the run was
+// interrupted, and the later tasks do not run.
+TEST_F(CliInterruptTest, ATaskRunWritesTheCurrentReportAndStops) {
+    const fs::path taskFile = task::taskFilePath(dataDir);
+    ASSERT_TRUE(config::iniWrite(taskFile, "1", "option", "store"));
+    ASSERT_TRUE(config::iniWrite(taskFile, "1", "name", gbk("小美的店")));
+    ASSERT_TRUE(config::iniWrite(taskFile, "2", "option", "keyword"));
+    ASSERT_TRUE(config::iniWrite(taskFile, "2", "word", gbk("连衣裙")));
+    const Stopped run = runAndSignal({"task"}, 2, {SIGTERM});
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.err;
+    EXPECT_EQ(WEXITSTATUS(run.status), 143) << run.err;
+    const fs::path folder = dataDir / "reports" / task::pathFromGbk(gbk("2014年7月31日8时"));
+    EXPECT_TRUE(fs::exists(folder / task::pathFromGbk(gbk("抓取店铺 小美的店.txt"))));
+    EXPECT_FALSE(fs::exists(folder / task::pathFromGbk(gbk("抓取关键词 连衣裙.txt"))));
+    const std::string log = testing::readFile(folder / "run.log");
+    EXPECT_NE(log.find("1 interrupted by SIGTERM"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[2]"), std::string::npos) << log;
+    EXPECT_TRUE(leftovers(folder).empty());
+}
+
+}  // namespace
+}  // namespace shelfwatch

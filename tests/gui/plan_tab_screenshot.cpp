@@ -1,0 +1,77 @@
+// Renders the "上架计划" tab over a typical competition (a few thousand listings
+// ending mostly in the evening) and a seller's 40 items into a PNG
+// (docs/plan-tab.png), so its look can be reviewed without the program.
+// Usage: gui_plan_tab_screenshot OUTPUT.png   (QT_QPA_PLATFORM=offscreen)
+#include "gui/plan_tab.h"
+#include "text/gbk_text.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QTabWidget>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+int main(int argc, char** argv) {
+    using namespace shelfwatch;
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fputs("usage: gui_plan_tab_screenshot OUTPUT.png\n", stderr);
+        return 2;
+    }
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("plan-tab-shot-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(dir);
+
+    const item::FixedClock clock(item::fromCivil(2026, 12, 13, 19, 40, 0));
+    table::ResultTable competition;
+    std::mt19937 random(3);
+    // Evening hours and the weekend are crowded, as on the marketplace.
+    std::discrete_distribution<int> hour(
+        {1, 1, 1, 1, 1, 1, 1, 2, 4, 8, 12, 12, 10, 9, 9, 10, 11, 12, 13, 16, 22, 26, 20, 8});
+    std::discrete_distribution<int> day({9, 8, 8, 9, 11, 14, 13});
+    std::uniform_int_distribution<int> minute(0, 59);
+    for (int i = 0; i < 3000; ++i) {
+        table::ItemRecord r;
+        r.url = "https://item.taobao.com/item.htm?id=" + std::to_string(600000000 + i);
+        r.title = text::gbk("竞品连衣裙 ") + std::to_string(i);
+        r.endTime =
+            item::dateTimeText(item::fromCivil(2026, 12, 14 + day(random), hour(random), minute(random)));
+        competition.appendRecord(r);
+    }
+    const std::filesystem::path mine = dir / "mine.csv";
+    {
+        std::ofstream out(mine, std::ios::binary);
+        out << "\xEF\xBB\xBF标题,地址,结束日期\r\n";
+        const char* kinds[] = {"碎花连衣裙", "法式长裙", "针织开衫", "高腰半身裙", "羊毛大衣"};
+        for (int i = 0; i < 40; ++i) {
+            out << "2026冬季新款 " << kinds[i % 5] << " " << (i + 1)
+                << "号,https://item.taobao.com/item.htm?id=" << (900000000 + i) << ",";
+            if (i % 7 != 6)
+                out << "2026年12月" << (14 + day(random)) << "日" << (20 + i % 3) << "时" << (i * 7 % 60)
+                    << "分";
+            out << "\r\n";
+        }
+    }
+
+    QTabWidget tabs;
+    tabs.setDocumentMode(true);
+    tabs.addTab(new QWidget, QStringLiteral("下架时间分析"));
+    tabs.addTab(new QWidget, QStringLiteral("变化对比"));
+    auto* tab = new gui::PlanTab(competition, clock, dir);
+    tabs.addTab(tab, QStringLiteral("上架计划"));
+    tabs.setCurrentWidget(tab);
+    tab->setMineSource(gui::PlanTab::Source::File, QString::fromStdU16String(mine.u16string()));
+    tab->setCompetitionSource(gui::PlanTab::Source::CurrentTable);
+    tabs.resize(1000, 760);
+    tabs.show();
+    QApplication::processEvents();
+    const bool planned = tab->makePlan();
+    QApplication::processEvents();
+    const bool ok = planned && tabs.grab().save(QString::fromLocal8Bit(argv[1]));
+    std::filesystem::remove_all(dir);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,137 @@
+// The "上架计划" tab: the seller's items from a file planned against the current
+// table and against a recorded run of the same rows (one plan), the heatmap and
+// table showing it, the three exports, and an unreadable input reported.
+#include "gui/plan_tab.h"
+
+#include "gui/dialogs.h"
+#include "history/history_store.h"
+#include "text/gbk_text.h"
+
+#include "gui_harness.h"
+#include "plan/plan_output.h"
+#include <QApplication>
+#include <QTableWidget>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace shelfwatch {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+class PlanTabTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        m_dir = fs::temp_directory_path() /
+                ("shelfwatch_plan_tab_" + std::to_string(QCoreApplication::applicationPid()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        gui::dialogs::resetScript();
+        m_table.clear();
+        // The competition: 30 listings, most ending Monday to Wednesday 10h.
+        for (int i = 0; i < 30; ++i) {
+            table::ItemRecord r;
+            r.url = "https://item.taobao.com/item.htm?id=" + std::to_string(100 + i);
+            r.title = text::gbk("竞品") + std::to_string(i);
+            r.endTime = text::gbk("2014年7月") + std::to_string(28 + i % 3) + text::gbk("日10时");
+            m_table.appendRecord(r);
+        }
+        m_mine = m_dir / "mine.csv";
+        std::ofstream(m_mine, std::ios::binary)
+            << "\xEF\xBB\xBF标题,地址,结束日期\r\n"
+               "甲,https://item.taobao.com/item.htm?id=1,2014年7月28日10时\r\n"
+               "乙,https://item.taobao.com/item.htm?id=2,\r\n"
+               "丙,https://item.taobao.com/item.htm?id=3,2014年8月1日20时\r\n";
+    }
+    void cleanup() { fs::remove_all(m_dir); }
+
+    void plansAgainstTheTableAndARecordedRunAlike() {
+        gui::PlanTab tab(m_table, m_clock, m_dir);
+        tab.setMineSource(gui::PlanTab::Source::File, QString::fromStdU16String(m_mine.u16string()));
+        tab.setCompetitionSource(gui::PlanTab::Source::CurrentTable);
+        QVERIFY(tab.makePlan());
+        QVERIFY(tab.plan().has_value());
+        const plan::ListingPlan fromTable = *tab.plan();
+        QCOMPARE(fromTable.entries.size(), std::size_t{3});
+        QCOMPARE(tab.planTable()->rowCount(), 3);
+        QCOMPARE(tab.planTable()->item(0, 1)->text(), QStringLiteral("甲"));
+        // Monday 10h is the crowded slot: 甲 moves away from it.
+        QVERIFY(!fromTable.entries[0].kept);
+        QVERIFY(!(fromTable.entries[0].planned == (plan::WeekSlot{0, 10})));
+        QCOMPARE(tab.planTable()->item(0, 6)->text(), QStringLiteral("调整"));
+
+        std::string error;
+        history::HistoryStore store(history::historyFile(m_dir));
+        QVERIFY(store.open(error));
+        history::RunInfo run;
+        run.kind = "keyword";
+        run.subject = "x";
+        run.time = m_clock.now();
+        const std::int64_t id = store.record(run, m_table.snapshot(), error);
+        QVERIFY2(id > 0, error.c_str());
+        gui::PlanTab again(m_table, m_clock, m_dir);
+        again.setMineSource(gui::PlanTab::Source::File, QString::fromStdU16String(m_mine.u16string()));
+        again.setCompetitionSource(gui::PlanTab::Source::Run, QString::number(id));
+        QVERIFY(again.makePlan());
+        QCOMPARE(again.plan()->entries.size(), fromTable.entries.size());
+        for (std::size_t i = 0; i < fromTable.entries.size(); ++i) {
+            QVERIFY(again.plan()->entries[i].planned == fromTable.entries[i].planned);
+            QCOMPARE(again.plan()->entries[i].competitors, fromTable.entries[i].competitors);
+        }
+    }
+
+    void exportsTheThreeForms() {
+        gui::PlanTab tab(m_table, m_clock, m_dir);
+        tab.setMineSource(gui::PlanTab::Source::File, QString::fromStdU16String(m_mine.u16string()));
+        QVERIFY(tab.makePlan());
+        const struct {
+            plan::PlanFormat format;
+            const char* name;
+            const char* opening;
+        } cases[] = {
+            {plan::PlanFormat::Ics, "plan.ics", "BEGIN:VCALENDAR\r\n"},
+            {plan::PlanFormat::Csv, "plan.csv", "\xEF\xBB\xBF"},
+            {plan::PlanFormat::Xlsx, "plan", "PK"},  // the extension is added
+        };
+        for (const auto& c : cases) {
+            const fs::path target = m_dir / c.name;
+            gui::dialogs::setNextFileName(QString::fromStdU16String(target.u16string()));
+            tab.exportPlan(c.format);
+            const fs::path written = c.format == plan::PlanFormat::Xlsx ? m_dir / "plan.xlsx" : target;
+            QVERIFY2(readAll(written).rfind(c.opening, 0) == 0, c.name);
+        }
+        QVERIFY(gui::dialogs::shownMessages().isEmpty());
+    }
+
+    void unreadableInputIsReported() {
+        gui::PlanTab tab(m_table, m_clock, m_dir);
+        tab.setMineSource(gui::PlanTab::Source::File,
+                          QString::fromStdU16String((m_dir / "none.csv").u16string()));
+        QVERIFY(!tab.makePlan());
+        QCOMPARE(gui::dialogs::shownMessages().size(), 1);
+        QVERIFY(!tab.plan().has_value());
+    }
+
+  private:
+    fs::path m_dir;
+    fs::path m_mine;
+    table::ResultTable m_table;
+    item::FixedClock m_clock{item::fromCivil(2014, 7, 25, 15, 30, 20)};
+};
+
+}  // namespace shelfwatch
+
+SHELFWATCH_GUI_TEST_MAIN(shelfwatch::PlanTabTest)
+#include "plan_tab_test.moc"
