@@ -4,12 +4,12 @@
 #include "gui/dialogs.h"
 #include "gui/qt_text.h"
 #include "gui/views/report_view.h"
-#include "plan/best_hours.h"
 #include "report/listing_stats.h"
 #include "report/report_page.h"
 #include "report/workbook_reader.h"
 #include "text/gbk_text.h"
 
+#include "plan/best_hours.h"
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>

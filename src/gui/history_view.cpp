@@ -86,7 +86,8 @@ void HistoryRecorder::record(bool stopped) {
     if (!search::noListPageFetched(m_walk.fetchState))
         query.run = history::recordWalk(
             m_walk.dataDir, m_walk.clock, m_walk.table,
-            {m_kind, m_subject, m_pages, stopped, false, query.pageEnds, m_walk.fetchState.listPagesLost}, error);
+            {m_kind, m_subject, m_pages, stopped, false, query.pageEnds, m_walk.fetchState.listPagesLost},
+            error);
     // A failed write loses only the record; the walk's table stays as it is.
     if (!query.run && !error.empty()) qWarning("history not recorded: %s", error.c_str());
     m_query = std::move(query);

@@ -2,6 +2,7 @@
 // Windows, where a child process cannot be forked (see sys/isolated_process.h).
 // Started by the programs beside it with a job name; never by hand.
 #include "report/workbook_reader.h"
+
 #include "sys/isolated_process.h"
 
 #include <array>

@@ -333,9 +333,8 @@ TEST_F(WalkFaultsTest, TheRefreshFillsRowsADenyPageSpoiltCompletely) {
         EXPECT_EQ(table.cell(row, table::kStartTime).empty(), !item.hasListingBlock) << row;
     }
     EXPECT_EQ(panel.status(), search::doneText());
-    EXPECT_EQ(panel.progress(),
-              search::progressText(refreshed, refreshed) +
-                  (stillLost == 0 ? std::string() : "  " + search::lossText(state)));
+    EXPECT_EQ(panel.progress(), search::progressText(refreshed, refreshed) +
+                                    (stillLost == 0 ? std::string() : "  " + search::lossText(state)));
 
     // A row whose analysis had succeeded keeps the cells the refresh does not
     // own, as before: only an empty start date brings it back.

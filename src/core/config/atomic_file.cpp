@@ -1,6 +1,7 @@
 #include "config/atomic_file.h"
 
 #include "config/interrupt_watch.h"
+
 #include "sys/paths.h"
 
 #include <cerrno>

@@ -1,6 +1,7 @@
 #include "config/ini_file.h"
 
 #include "config/interrupt_watch.h"
+
 #include "sys/paths.h"
 
 #include <cstdio>

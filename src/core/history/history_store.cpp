@@ -464,7 +464,8 @@ std::vector<RunRow> HistoryStore::rows(std::int64_t runId, bool comparedOnly) {
         comparedOnly ? "SELECT item, title, seller, stime, sales, stock, price, " + page +
                            " FROM items WHERE run = ? ORDER BY pos"
                      : "SELECT item, title, url, seller, stime, etime, minutes, sales, stock, mall, price,"
-                       " location, " + page + " FROM items WHERE run = ? ORDER BY pos";
+                       " location, " +
+                           page + " FROM items WHERE run = ? ORDER BY pos";
     Statement s(m_db, sql.c_str());
     if (!s) {
         noteReadError();

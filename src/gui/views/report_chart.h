@@ -5,9 +5,9 @@
 // it is given and asks for the height it needs. Window thread only.
 #pragma once
 
-#include "plan/best_hours.h"
 #include "report/listing_stats.h"
 
+#include "plan/best_hours.h"
 #include <QColor>
 #include <QRect>
 #include <QString>

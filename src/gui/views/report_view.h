@@ -7,10 +7,10 @@
 // Window thread only.
 #pragma once
 
-#include "plan/best_hours.h"
 #include "report/listing_stats.h"
 #include "report/report_page.h"
 
+#include "plan/best_hours.h"
 #include <QObject>
 
 #include <filesystem>

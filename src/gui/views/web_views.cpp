@@ -1,8 +1,8 @@
 #include "gui/views/web_views.h"
 
 #include "config/publisher_notice.h"
-#include "sys/environment.h"
 
+#include "sys/environment.h"
 #include <QCoreApplication>
 #include <QPointer>
 #include <QVariant>
@@ -10,7 +10,6 @@
 #include <QWebEngineView>
 
 #include <utility>
-
 
 namespace shelfwatch::gui {
 
