@@ -14,9 +14,12 @@
 #include "support/simulated_market.h"
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -252,10 +255,21 @@ TEST_F(CollectFromMarket, CliCollectWritesTheFolderAndTellsNoDescriptionFromNoPa
 // printed path; a title longer than a folder name may be is shortened, not
 // fatal; and the one-row table numbers its row 0, as every table does.
 TEST_F(CollectFromMarket, CliCollectReplacesLinksAndFitsEveryTitle) {
-    std::map<std::int64_t, sim::CatalogueItem> changed;
-    sim::installItemRoutes(server, [this, &changed](std::int64_t id) -> const sim::CatalogueItem* {
-        const auto found = changed.find(id);
-        if (found != changed.end()) return &found->second;
+    // Each retitled version is a new, never changed object the simulator's
+    // threads read; the lock orders its making before their reading. The
+    // routes keep the versions alive as long as the simulator serves them.
+    struct Retitled {
+        std::mutex mutex;
+        std::deque<sim::CatalogueItem> versions;
+        std::map<std::int64_t, const sim::CatalogueItem*> current;
+    };
+    const auto changed = std::make_shared<Retitled>();
+    sim::installItemRoutes(server, [this, changed](std::int64_t id) -> const sim::CatalogueItem* {
+        {
+            std::lock_guard lock(changed->mutex);
+            const auto found = changed->current.find(id);
+            if (found != changed->current.end()) return found->second;
+        }
         return sim::catalogueFor(server.seed()).find(id);
     });
     const std::int64_t id = sim::fixture::kMallTraditional;
@@ -287,7 +301,11 @@ TEST_F(CollectFromMarket, CliCollectReplacesLinksAndFitsEveryTitle) {
         SCOPED_TRACE(c.why);
         sim::CatalogueItem titled = item(id);
         titled.title = titled.titleWritten = c.title;
-        changed[id] = titled;
+        {
+            std::lock_guard lock(changed->mutex);
+            changed->versions.push_back(titled);
+            changed->current[id] = &changed->versions.back();
+        }
         r = cli({"collect", url});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         ASSERT_FALSE(r.out.empty());
