@@ -17,19 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path temporaryBeside(const fs::path& target) {
-    static std::mutex seedMutex;
-    static std::mt19937_64 random{std::random_device{}()};
-    std::uint64_t salt = 0;
-    {
-        std::lock_guard<std::mutex> guard(seedMutex);
-        salt = random();
-    }
-    fs::path temporary = target;
-    temporary += ".part-" + std::to_string(salt % 1000000007u);
-    return temporary;
-}
-
 fs::path folderOf(const fs::path& target) {
     const fs::path parent = target.parent_path();
     return parent.empty() ? fs::path(".") : parent;
@@ -63,6 +50,19 @@ bool refuseFolder(const fs::path& target, std::string& error) {
 }
 
 }  // namespace
+
+fs::path temporaryBeside(const fs::path& target) {
+    static std::mutex seedMutex;
+    static std::mt19937_64 random{std::random_device{}()};
+    std::uint64_t salt = 0;
+    {
+        std::lock_guard<std::mutex> guard(seedMutex);
+        salt = random();
+    }
+    fs::path temporary = target;
+    temporary += ".part-" + std::to_string(salt % 1000000007u);
+    return temporary;
+}
 
 bool writeFileAtomically(const fs::path& target, const std::function<void(std::ostream&)>& write,
                          std::string& error) {

@@ -24,4 +24,9 @@ bool writeFileAtomically(const std::filesystem::path& target, const std::functio
 // created in it, and the target is not a folder. Nothing is left behind.
 bool checkWritableTarget(const std::filesystem::path& target, std::string& error);
 
+// A fresh name beside `target` for the temporary of an atomic write
+// ("<name>.part-<digits>", at most 16 bytes longer than the target's name).
+// Thread-safe.
+std::filesystem::path temporaryBeside(const std::filesystem::path& target);
+
 }  // namespace shelfwatch::config

@@ -1,6 +1,7 @@
 #include "plan/plan_output.h"
 
 #include "config/atomic_file.h"
+#include "config/interrupt_watch.h"
 #include "table/table_csv.h"
 #include "text/gbk_text.h"
 
@@ -9,7 +10,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <random>
 #include <sstream>
 #include <system_error>
 
@@ -63,17 +63,6 @@ std::string stableId(std::string_view text) {
     return buffer;
 }
 
-std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
-    std::random_device random;
-    std::uniform_int_distribution<unsigned> digits(0, 0xFFFFFF);
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%06x", digits(random));
-    std::filesystem::path name = target.filename();
-    name += ".part-";
-    name += suffix;
-    return target.parent_path() / name;
-}
-
 bool writeXlsx(const ListingPlan& plan, const std::filesystem::path& path, std::string& error) {
     std::string cause;
     if (!config::checkWritableTarget(path, cause)) {
@@ -81,7 +70,9 @@ bool writeXlsx(const ListingPlan& plan, const std::filesystem::path& path, std::
         return false;
     }
     const std::filesystem::path target = path.is_relative() ? std::filesystem::absolute(path) : path;
-    const std::filesystem::path temporary = temporaryBeside(target);
+    // Removed on every way out but the rename, a request to end at once included.
+    config::TemporaryFile guard(config::temporaryBeside(target));
+    const std::filesystem::path& temporary = guard.path();
     const std::u8string name = temporary.u8string();
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -94,7 +85,6 @@ bool writeXlsx(const ListingPlan& plan, const std::filesystem::path& path, std::
     std::error_code ec;
     if (!sheet) {
         workbook_close(workbook);
-        std::filesystem::remove(temporary, ec);
         error = "cannot create the worksheet";
         return false;
     }
@@ -118,15 +108,14 @@ bool writeXlsx(const ListingPlan& plan, const std::filesystem::path& path, std::
     const lxw_error closed = workbook_close(workbook);
     if (closed != LXW_NO_ERROR) {
         error = lxw_strerror(closed);
-        std::filesystem::remove(temporary, ec);
         return false;
     }
     std::filesystem::rename(temporary, target, ec);
     if (ec) {
         error = ec.message();
-        std::filesystem::remove(temporary, ec);
         return false;
     }
+    guard.keep();
     return true;
 }
 

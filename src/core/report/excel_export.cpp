@@ -1,5 +1,6 @@
 #include "report/excel_export.h"
 
+#include "config/atomic_file.h"
 #include "config/interrupt_watch.h"
 #include "report/listing_stats.h"
 #include "text/gbk_text.h"
@@ -8,7 +9,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <system_error>
 
 namespace shelfwatch::report {
@@ -53,17 +53,6 @@ void writeStatisticsSheet(lxw_worksheet* sheet, const table::ResultTable& table,
     stats.close();
 }
 
-std::filesystem::path temporaryBeside(const std::filesystem::path& target) {
-    std::random_device random;
-    std::uniform_int_distribution<unsigned> digits(0, 0xFFFFFF);
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%06x", digits(random));
-    std::filesystem::path name = target.filename();
-    name += ".part-";
-    name += suffix;
-    return target.parent_path() / name;
-}
-
 std::string failure(const std::filesystem::path& path, const std::string& causeGbk) {
     return text::gbk("导出失败：") + pathText(path) + "\r\n" + causeGbk;
 }
@@ -96,7 +85,7 @@ ExportResult writeWorkbook(const table::ResultTable& table, const std::filesyste
     if (std::filesystem::is_directory(target, ec)) return fail(text::gbk("目标是一个文件夹"));
 
     // Removed on every way out but the rename, a request to end at once included.
-    config::TemporaryFile guard(temporaryBeside(target));
+    config::TemporaryFile guard(config::temporaryBeside(target));
     const std::filesystem::path& temporary = guard.path();
     const std::u8string temporaryName = temporary.u8string();
     lxw_workbook_options options{};
