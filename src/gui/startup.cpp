@@ -209,9 +209,18 @@ int runMainWindow(GuiContext& ctx, const StartDecision& decision) {
         if (ctx.walk.fetchState.interrupted == 1) window.close();
     });
     interruptPoll.start(200);
-    QApplication::exec();
+    // A smoke test of an installed copy (the Windows installer's test): once the
+    // window has been on screen for a moment, say so and end.
+    if (qEnvironmentVariableIsSet("SHELFWATCH_QUIT_AFTER_SHOWN")) {
+        QTimer::singleShot(1500, &window, [&window] {
+            std::printf("main window shown: %dx%d\n", window.width(), window.height());
+            std::fflush(stdout);
+            QCoreApplication::exit(window.isVisible() ? 0 : 1);
+        });
+    }
+    const int exitCode = QApplication::exec();
     ctx.panel.shutDown();
-    return 0;
+    return exitCode;
 }
 
 void endProcess(int exitCode) {

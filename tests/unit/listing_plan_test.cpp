@@ -343,7 +343,8 @@ TEST(MakePlan, KeptCountIsTheMostAnyMatchingCouldKeep) {
     }
 }
 
-// Sets the machine's zone for the test's duration.
+#ifndef _WIN32
+// Sets the machine's zone for the test's duration (POSIX zone names).
 class ZoneScope {
   public:
     explicit ZoneScope(const char* zone) {
@@ -409,6 +410,7 @@ TEST(MakePlan, NextListingTimesNeverInThePastInAnyZone) {
         EXPECT_LE(std::llabs(china - expected), 2) << zone;
     }
 }
+#endif  // the zone is switched through POSIX calls
 
 TEST(BestHours, WeeklyCountsAndNeverAnHourThatHasBegun) {
     report::SlotGrid grid;

@@ -1,6 +1,6 @@
 #include "config/interrupt_watch.h"
 
-#include "config/interrupt_watch_platform.h"
+#include "sys/stop_requests.h"
 
 #include <array>
 #include <atomic>
@@ -29,10 +29,15 @@ std::array<Place, kPlaces> g_places;
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<const InterruptStop*>::is_always_lock_free);
 
-}  // namespace
+void removeTemporaries() noexcept {
+    for (Place& place : g_places) {
+        if (place.state.load() == kReady) sys::removeFileNow(place.name.data());
+    }
+}
 
-namespace interrupt {
-
+// The platform's handler calls this for each request: the first one asks the
+// newest InterruptStop; otherwise the registered temporary files are removed and
+// the process ends. Only async-signal-safe calls inside.
 void onRequest(int signal) noexcept {
     int none = 0;
     g_signal.compare_exchange_strong(none, signal);
@@ -43,20 +48,14 @@ void onRequest(int signal) noexcept {
         return;
     }
     removeTemporaries();
-    endNow(signal);
+    sys::endNow(signal);
 }
 
-void removeTemporaries() noexcept {
-    for (Place& place : g_places) {
-        if (place.state.load() == kReady) removeFileNow(place.name.data());
-    }
-}
-
-}  // namespace interrupt
+}  // namespace
 
 void installInterruptWatch() {
     static std::once_flag once;
-    std::call_once(once, [] { interrupt::installHandlers(); });
+    std::call_once(once, [] { sys::installStopRequestHandler(onRequest); });
 }
 
 int interruptSignal() { return g_signal.load(); }

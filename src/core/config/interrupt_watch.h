@@ -8,8 +8,8 @@
 // temporary files of atomic writes still open (TemporaryFile) are removed
 // first, so none is left beside its target on any way out.
 //
-// The platform's part (installing the handler, ending at once) is one small
-// file, interrupt_watch_posix.cpp; everything here is the same on every system.
+// How each system delivers the requests (signals, console events) is
+// sys/stop_requests; everything here is the same on every system.
 // Thread-safe: any thread may hold scopes and temporary files; the stop
 // function runs inside the request's handler and must only touch lock-free
 // atomics.

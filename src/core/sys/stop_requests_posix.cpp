@@ -1,23 +1,29 @@
-// The interrupt watch on POSIX systems: SIGINT and SIGTERM. The whole of the
-// watch's signal handling is here.
-#include "config/interrupt_watch_platform.h"
+// POSIX side of stop_requests.h: SIGINT and SIGTERM.
+#include "sys/stop_requests.h"
 
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 
-namespace shelfwatch::config::interrupt {
+namespace shelfwatch::sys {
 namespace {
 
-extern "C" void shelfwatchInterruptHandler(int signal) { onRequest(signal); }
+std::atomic<StopRequestHandler> g_handler{nullptr};
+static_assert(std::atomic<StopRequestHandler>::is_always_lock_free);
+
+extern "C" void shelfwatchStopSignal(int signal) {
+    if (StopRequestHandler handler = g_handler.load()) handler(signal);
+}
 
 }  // namespace
 
-void installHandlers() {
+void installStopRequestHandler(StopRequestHandler handler) {
+    g_handler.store(handler);
     struct sigaction action {};
-    action.sa_handler = shelfwatchInterruptHandler;
+    action.sa_handler = shelfwatchStopSignal;
     sigemptyset(&action.sa_mask);
     // Interrupted reads and writes go on: only the stop flag says to stop.
     action.sa_flags = SA_RESTART;
@@ -27,19 +33,19 @@ void installHandlers() {
 
 void removeFileNow(const char* name) noexcept { ::unlink(name); }
 
-void endNow(int signal) noexcept {
+void endNow(int request) noexcept {
     // Die of the signal itself, so that a parent (a shell loop, systemd) sees
     // what ended the process.
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
+    sigaction(request, &action, nullptr);
     sigset_t unblock;
     sigemptyset(&unblock);
-    sigaddset(&unblock, signal);
+    sigaddset(&unblock, request);
     pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
-    ::raise(signal);
-    ::_exit(128 + signal);
+    ::raise(request);
+    ::_exit(128 + request);
 }
 
-}  // namespace shelfwatch::config::interrupt
+}  // namespace shelfwatch::sys
