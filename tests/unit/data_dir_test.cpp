@@ -47,7 +47,8 @@ TEST(DataDir, OverrideIsCreatedAndOtherwiseTheProgramDirIsUsed) {
     fs::remove_all(dir.parent_path());
     // The test binary's own folder is writable here.
     EXPECT_EQ(shelfwatch::config::resolveDataDir(std::nullopt), shelfwatch::config::programDir());
-    EXPECT_EQ(shelfwatch::config::programDir(), fs::path(SHELFWATCH_BIN_DIR));
+    // The build names the folder the way its host does (Wine shows /work as Z:\work).
+    EXPECT_TRUE(fs::equivalent(shelfwatch::config::programDir(), fs::path(SHELFWATCH_BIN_DIR)));
 }
 
 TEST(DataDir, FindsTheDeployedFilesBesideTheProgramOrInstalled) {

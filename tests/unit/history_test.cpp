@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -286,11 +287,11 @@ TEST_F(HistoryTest, OutcomesAndTheKeepSetting) {
     std::string error;
     // --no-history
     EXPECT_FALSE(recordWalk(dir, clock, table, {kKindKeyword, "k", 1, false, false}, error, false));
-    std::ofstream(dir / "configs.ini") << "[history]\r\nkeep=0\r\n";
+    std::ofstream(dir / "configs.ini", std::ios::binary) << "[history]\r\nkeep=0\r\n";
     EXPECT_FALSE(recordWalk(dir, clock, table, {kKindKeyword, "k", 1, false, false}, error));
     EXPECT_TRUE(error.empty());
     EXPECT_FALSE(fs::exists(historyFile(dir)));
-    std::ofstream(dir / "configs.ini") << "[history]\r\nkeep=1\r\n";
+    std::ofstream(dir / "configs.ini", std::ios::binary) << "[history]\r\nkeep=1\r\n";
     EXPECT_TRUE(recordWalk(dir, clock, table, {kKindKeyword, "k", 1, false, false}, error)) << error;
 }
 
@@ -354,25 +355,30 @@ TEST_F(HistoryTest, ConcurrentWritersAllLand) {
     constexpr int kRunsEach = 15;
     std::vector<table::ItemRecord> rows;
     for (int i = 0; i < 2000; ++i) rows.push_back(item(std::to_string(i), "2014年7月1日", "1"));
-    std::atomic<int> failures{0};
+    std::mutex failureLock;
+    std::vector<std::string> failures;
     std::vector<std::thread> writers;
     for (int w = 0; w < kWriters; ++w) {
         writers.emplace_back([&, w] {
+            auto fail = [&](const std::string& why) {
+                const std::lock_guard<std::mutex> lock(failureLock);
+                failures.push_back(why);
+            };
             // Each writer its own connection, as a second program instance would have.
             HistoryStore store(historyFile(dir));
             std::string error;
             if (!store.open(error)) {
-                ++failures;
+                fail("open: " + error);
                 return;
             }
             for (int r = 0; r < kRunsEach; ++r) {
                 if (store.record(runOf("keyword", "w" + std::to_string(w), monday), rows, error) == 0)
-                    ++failures;
+                    fail("record: " + error);
             }
         });
     }
     for (std::thread& t : writers) t.join();
-    EXPECT_EQ(failures.load(), 0);
+    EXPECT_TRUE(failures.empty()) << failures.size() << " failures, the first: " << failures.front();
     HistoryStore store(historyFile(dir));
     std::string error;
     ASSERT_TRUE(store.openExisting(error)) << error;

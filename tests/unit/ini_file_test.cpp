@@ -148,9 +148,15 @@ TEST_F(IniFileTest, ReadsAreBoundedAndSayWhy) {
     ASSERT_TRUE(document.load(m_dir / "absent.ini", error));
     EXPECT_TRUE(document.sectionNames().empty());
 
+#ifdef _WIN32
+    fs::create_directory(m_file);  // no device to link to here; a folder is no regular file either
+    const char* why = "is a folder";
+#else
     fs::create_symlink("/dev/zero", m_file);
+    const char* why = "not a regular file";
+#endif
     EXPECT_FALSE(document.load(m_file, error));
-    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    EXPECT_NE(error.find(why), std::string::npos) << error;
     EXPECT_EQ(config::iniRead(m_file, "s", "k", "default"), "default");
     EXPECT_TRUE(config::iniSectionNames(m_file).empty());
     EXPECT_FALSE(config::iniWrite(m_file, "s", "k", "v"));

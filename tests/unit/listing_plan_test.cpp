@@ -459,7 +459,7 @@ TEST(BestHours, PrimeHoursSetting) {
     const fs::path dir = fs::temp_directory_path() / ("shelfwatch-prime-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     EXPECT_EQ(primeHoursSetting(dir).first, 9);
-    std::ofstream(dir / "configs.ini") << "[analysis]\r\nprimeHours=10-20\r\n";
+    std::ofstream(dir / "configs.ini", std::ios::binary) << "[analysis]\r\nprimeHours=10-20\r\n";
     EXPECT_EQ(primeHoursSetting(dir).last, 20);
     fs::remove_all(dir);
 }

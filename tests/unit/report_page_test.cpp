@@ -156,9 +156,11 @@ TEST(WriteReportPage, WritesTheSelfContainedPageOrNamesTheMissingFile) {
 
     std::string error;
     ASSERT_TRUE(writeReportPage(dir / "res", dir / "out.html", report, error)) << error;
-    std::ifstream written(dir / "out.html", std::ios::binary);
-    const std::string content(std::istreambuf_iterator<char>(written), {});
-    EXPECT_EQ(content, selfContainedPage(page, "var chartLibrary = 1;", report));
+    {
+        std::ifstream written(dir / "out.html", std::ios::binary);
+        const std::string content(std::istreambuf_iterator<char>(written), {});
+        EXPECT_EQ(content, selfContainedPage(page, "var chartLibrary = 1;", report));
+    }  // closed before the folder is removed (an open file cannot be on Windows)
 
     EXPECT_FALSE(writeReportPage(dir / "nowhere", dir / "out2.html", report, error));
     EXPECT_NE(error.find("b.html"), std::string::npos);

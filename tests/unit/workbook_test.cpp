@@ -211,7 +211,7 @@ TEST_F(WorkbookTest, FailedSaveKeepsThePreviousFile) {
     table.appendRecord(record(0, fromCivil(2014, 7, 26)));
     ExportResult result = exportResultTable(table, true, locked / "out.xlsx", clock, panel);
     EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.error.find("/proc/self/out.xlsx"), std::string::npos);
+    EXPECT_NE(result.error.find((locked / "out.xlsx").string()), std::string::npos) << result.error;
 
     // Replacing an existing workbook: the old content stays until the new one is whole.
     const fs::path path = dir.path() / "keep.xlsx";

@@ -7,7 +7,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
+#include <thread>
 #include <utility>
 
 namespace shelfwatch::history {
@@ -313,12 +315,25 @@ bool HistoryStore::openWith(int flags, std::string& error) {
     }
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     std::string why;
-    // NORMAL is durable enough under WAL: a crash may lose the last commit, never
-    // corrupt the file or keep half a run.
-    bool ok = exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", why);
-    if (ok) {
-        Transaction schema(m_db);
-        ok = schema.begin(why) && exec(m_db, kSchema, why) && addPageColumn(m_db, why) && schema.commit(why);
+    bool ok = false;
+    // Setting up a file that another program is creating at the same moment can
+    // be refused as locked without SQLite's busy handler being asked (switching
+    // the journal mode, above all on Windows): wait and try again, within the
+    // same time a busy write would wait.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+        why.clear();
+        // NORMAL is durable enough under WAL: a crash may lose the last commit, never
+        // corrupt the file or keep half a run.
+        ok = exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", why);
+        if (ok) {
+            Transaction schema(m_db);
+            ok = schema.begin(why) && exec(m_db, kSchema, why) && addPageColumn(m_db, why) && schema.commit(why);
+        }
+        const int code = sqlite3_errcode(m_db) & 0xff;
+        if (ok || (code != SQLITE_BUSY && code != SQLITE_LOCKED) || std::chrono::steady_clock::now() >= giveUp)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     m_hasPageColumn = ok;
     if (!ok) {
