@@ -29,7 +29,11 @@ shelfwatch_static_links(PkgConfig::LIBZIP ZLIB::ZLIB bcrypt)
 shelfwatch_static_links(PkgConfig::XLSXWRITER ZLIB::ZLIB)
 shelfwatch_static_links(SQLite::SQLite3 Threads::Threads)
 
-# No runtime DLLs of the compiler beside the programs.
-add_link_options(-static -static-libgcc -static-libstdc++)
+# No runtime DLLs of the compiler beside the programs, except for a program that
+# loads Qt's DLLs (target property SHELFWATCH_SHARED_RUNTIME): it shares their C++
+# and thread runtime DLLs, so that one copy of each is in the process.
+foreach(option -static -static-libgcc -static-libstdc++)
+  add_link_options("$<$<NOT:$<BOOL:$<TARGET_PROPERTY:SHELFWATCH_SHARED_RUNTIME>>>:${option}>")
+endforeach()
 # Unicode Windows API throughout; no min/max macros from windows.h.
 add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00)
