@@ -4,6 +4,7 @@
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "cli/options.h"
+#include "cli/walk_command.h"
 #include "search/search_query.h"
 #include "text/gbk_text.h"
 
@@ -26,6 +27,15 @@ int runCategories(CliContext& context, const CategoriesOptions& options) {
     const std::string spm = search::fetchSpm(context.app.fetcher, context.app.market);
     const category::CategoryLevel level =
         category::fetchSubLevel(context.app.fetcher, context.app.market, spm, options.id);
+    if (!level.answered) {
+        // Nothing is printed: an empty list would read as a category without
+        // subcategories.
+        std::cerr << "shelfwatch-cli: the categories below " << options.id << " could not be read: "
+                  << (level.failure.failed() ? describeFailure(level.failure)
+                                             : std::string("the answer is no category list"))
+                  << "\n";
+        return kExitUnreachable;
+    }
     if (options.json) {
         nlohmann::json list = nlohmann::json::array();
         for (const category::CategoryEntry& entry : level.entries) {

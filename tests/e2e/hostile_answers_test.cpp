@@ -101,6 +101,37 @@ TEST_F(HostileAnswersE2e, AWalkWhoseListPagesAreNoListsIsUnreachable) {
     }
 }
 
+// A category level that is no list answer is unknown, not empty: `categories`
+// prints nothing and says why, while a real leaf (no subcategories) stays a
+// success.
+TEST_F(HostileAnswersE2e, ACategoryLevelThatIsNoListIsAFailure) {
+    const std::vector<std::string> answers = {kLoginPage, R"({"cat":)", ""};
+    for (const std::string& answer : answers) {
+        SCOPED_TRACE(answer);
+        server.clearFaults();
+        sim::Fault fault;
+        fault.status = 200;
+        fault.errorBody = answer;
+        server.setFault(sim::kListServicePath, fault);
+        const CliRun run = cli({"categories", "16"});
+        EXPECT_EQ(run.exitCode, 4) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_NE(run.err.find("could not be read"), std::string::npos) << run.err;
+    }
+    server.clearFaults();
+    sim::Fault refused;
+    refused.status = 503;
+    server.setFault(sim::kListServicePath, refused);
+    const CliRun down = cli({"categories"});
+    EXPECT_EQ(down.exitCode, 4) << down.err;
+    EXPECT_NE(down.err.find("503"), std::string::npos) << down.err;
+
+    server.clearFaults();
+    const CliRun leaf = cli({"categories", "50010850"});
+    EXPECT_EQ(leaf.exitCode, 0) << leaf.err;
+    EXPECT_FALSE(leaf.out.empty()) << "the leaf's item count";
+}
+
 // One list page of three is a login page: the rows of the others are kept, the
 // loss is said, and the run is recorded as what it is, never as done.
 TEST_F(HostileAnswersE2e, OneLostListPageIsCountedAndRecorded) {

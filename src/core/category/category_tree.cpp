@@ -58,15 +58,24 @@ json::ScriptJson requestCategory(net::Fetcher& fetcher, const config::MarketConf
     return json;
 }
 
+namespace {
+
+bool isLevelAnswer(const json::ScriptJson& json) {
+    return json.isObject("data.cat") || json.isObject("data.selectedCondition");
+}
+
+}  // namespace
+
 CategoryLevel fetchFirstLevel(net::Fetcher& fetcher, const config::MarketConfig& market,
                               const std::string& spm) {
-    return {readCategoryList(requestCategory(fetcher, market, spm, 0)), {}};
+    const json::ScriptJson json = requestCategory(fetcher, market, spm, 0);
+    return {readCategoryList(json), {}, isLevelAnswer(json), net::lastFetchFailure()};
 }
 
 CategoryLevel fetchSubLevel(net::Fetcher& fetcher, const config::MarketConfig& market, const std::string& spm,
                             std::int32_t id) {
     const json::ScriptJson json = requestCategory(fetcher, market, spm, id);
-    return {readSubLevel(json), readTotal(json)};
+    return {readSubLevel(json), readTotal(json), isLevelAnswer(json), net::lastFetchFailure()};
 }
 
 std::optional<CategoryChoice> confirmPick(const std::vector<CategoryEntry>& first, int firstIndex,

@@ -28,6 +28,12 @@ struct CategoryEntry {
 struct CategoryLevel {
     std::vector<CategoryEntry> entries;
     std::string total;  // "data.selectedCondition.totalNumber" as text
+    // The answer was a list-service answer ("data.cat" or "data.selectedCondition"
+    // an object). False for no answer, a page that is no list (a login or
+    // verification page) or one that does not parse: then the level is unknown,
+    // not empty.
+    bool answered = false;
+    net::FetchFailure failure;  // the fetch's failure, when it failed
 };
 
 // The address that asks for category `id` (0: the first level) with one item a page.
