@@ -172,6 +172,7 @@ TEST_F(CliInterruptTest, ATaskRunWritesTheCurrentReportAndStops) {
     const std::string log = testing::readFile(folder / "run.log");
     EXPECT_NE(log.find("1 interrupted by SIGTERM"), std::string::npos) << log;
     EXPECT_EQ(log.find("[2]"), std::string::npos) << log;
+    EXPECT_TRUE(log.ends_with("\ninterrupted\n")) << "the last line says how the run ended:\n" << log;
     EXPECT_TRUE(leftovers(folder).empty());
 }
 
