@@ -556,6 +556,34 @@ class KeywordSearchTest : public QObject {
         }
     }
 
+    // A walk whose table is cleared under it (a newer owner) ends early, and
+    // still gives back every control it took.
+    void aWalkWhoseTableIsClearedGivesTheControlsBack() {
+        SimHarness& h = *m_harness;
+        const std::string listAddress = "http://" + h.market.searchHost + sim::kListPagePrefix +
+                                        "pasted.htm?q=" + search::percentEncode(text::gbk("连衣裙"));
+        const std::vector<std::pair<const char*, panel::Control>> cases = {
+            {"store", panel::Control::StoreButton}, {"list page", panel::Control::ListPageButton}};
+        for (const auto& [name, button] : cases) {
+            h.table.clear();
+            h.window.pageCountEdit()->setText(QStringLiteral("1"));
+            gui::dialogs::setNextInput(button == panel::Control::StoreButton ? qt(m_results.front()->seller)
+                                                                             : qt(listAddress));
+            int itemPages = 0;
+            h.fetcher.setHook([&](const std::string& url) {
+                if (url.find(sim::kItemPagePath) != std::string::npos && ++itemPages == 1) h.table.clear();
+            });
+            h.click(button);
+            h.fetcher.setHook({});
+            QVERIFY2(itemPages >= 1, name);
+            for (panel::Control control : search::kSessionControls)
+                QVERIFY2(h.control(control)->isEnabled(), name);
+            QCOMPARE(qobject_cast<QPushButton*>(h.control(button))->text(),
+                     qt(search::buttonCaptionOf(button)));
+            QCOMPARE(h.fetchState.sessions.current(), std::uint64_t{0});
+        }
+    }
+
     void regionHelpExplainsTheRegionBox() {
         m_harness->click(panel::Control::RegionHelpButton);
         QCOMPARE(gui::dialogs::shownMessages(),
