@@ -209,6 +209,13 @@ int runMainWindow(GuiContext& ctx, const StartDecision& decision) {
         if (ctx.walk.fetchState.interrupted == 1) window.close();
     });
     interruptPoll.start(200);
+    // The end of the user's session as the session manager announces it (on
+    // Windows the only notice a window program gets of a logoff or shutdown):
+    // the walks stop and the window closes, as on SIGTERM.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &window, [&ctx, &window] {
+        ctx.walk.fetchState.stopAsInterrupted();
+        window.close();
+    });
     // A smoke test of an installed copy (the Windows installer's test): once the
     // window has been on screen for a moment, say so and end.
     if (qEnvironmentVariableIsSet("SHELFWATCH_QUIT_AFTER_SHOWN")) {

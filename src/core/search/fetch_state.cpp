@@ -82,12 +82,15 @@ bool FetchState::notePage(bool failed, const std::string& url, const net::FetchF
 
 InterruptStopsWalks::InterruptStopsWalks(FetchState& state) : m_scope(&InterruptStopsWalks::stop, &state) {}
 
+void FetchState::stopAsInterrupted() noexcept {
+    interrupted.store(1);
+    stopClicks.fetch_add(1);
+    stopRequested.store(1);
+}
+
 void InterruptStopsWalks::stop(void* state) noexcept {
     // Inside the request's handler: lock-free atomics only.
-    auto* walks = static_cast<FetchState*>(state);
-    walks->interrupted.store(1);
-    walks->stopClicks.fetch_add(1);
-    walks->stopRequested.store(1);
+    static_cast<FetchState*>(state)->stopAsInterrupted();
 }
 
 std::optional<BreakerTrip> FetchState::breakerTrip() const {

@@ -53,6 +53,10 @@ struct FetchState {
     std::atomic<int> listPagesLost{0};
     std::atomic<int> itemsLost{0};
 
+    // Stops every walk for good, as Ctrl-C or SIGTERM does (interrupted set, the
+    // stop asked as by the stop button). Lock-free: safe inside a signal handler.
+    void stopAsInterrupted() noexcept;
+
     // Also resets the breaker and the page ends.
     void clearLosses();
     // The table's row count once a list page's rows are in, one call per page in
