@@ -19,6 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +56,14 @@ class CliInterruptTest : public ::testing::Test, protected testing::SimulatedMar
     // item pages, sends each of `signals` (20 ms apart).
     Stopped runAndSignal(const std::vector<std::string>& args, std::size_t afterItems,
                          const std::vector<int>& signals) {
+        return runAndSignalWhen(
+            args, [&] { return itemRequests() >= afterItems; }, signals, std::chrono::milliseconds(20));
+    }
+
+    // Runs the program with `args`; once `ready()` holds (asked every
+    // millisecond while the program runs), sends each of `signals`, `gap` apart.
+    Stopped runAndSignalWhen(const std::vector<std::string>& args, const std::function<bool()>& ready,
+                             const std::vector<int>& signals, std::chrono::milliseconds gap) {
         std::vector<std::string> all = {"--data-dir", dataDir.string(), "--now", testing::kCliNow};
         all.insert(all.end(), args.begin(), args.end());
         const fs::path outFile = dataDir / "child.out";
@@ -74,15 +83,21 @@ class CliInterruptTest : public ::testing::Test, protected testing::SimulatedMar
         }
         Stopped result;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (itemRequests() < afterItems && std::chrono::steady_clock::now() < until &&
-               waitpid(child, &result.status, WNOHANG) == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        bool ended = false;
+        while (!ready() && std::chrono::steady_clock::now() < until) {
+            if (waitpid(child, &result.status, WNOHANG) != 0) {
+                ended = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        for (const int signal : signals) {
-            kill(child, signal);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!ended) {
+            for (const int signal : signals) {
+                kill(child, signal);
+                std::this_thread::sleep_for(gap);
+            }
+            waitpid(child, &result.status, 0);
         }
-        waitpid(child, &result.status, 0);
         result.out = testing::readFile(outFile);
         result.err = testing::readFile(errFile);
         fs::remove(outFile);
@@ -155,6 +170,39 @@ TEST_F(CliInterruptTest, ASecondRequestEndsAtOnce) {
     EXPECT_TRUE(leftovers(dataDir).empty());
 }
 
+// A request while the workbook is being written, after the walk: the write
+// either ends normally or, on a second request, is given up at once; no
+// temporary file is left beside the target either way, and a workbook in place
+// is a whole one. The write takes milliseconds, so a run whose write ended
+// before the requests came is tried again.
+TEST_F(CliInterruptTest, ARequestDuringTheWriteLeavesNoTemporaryFile) {
+    server.clearFaults();
+    const fs::path out = dataDir / "rows.xlsx";
+    const fs::path progress = dataDir / "child.err";
+    bool caught = false;
+    for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+        SCOPED_TRACE(attempt);
+        fs::remove(out);
+        const Stopped run = runAndSignalWhen(
+            {"search", "连衣裙", "--pages", "2", "--out", out.string()},
+            [&] {
+                // The output check's probe comes before the walk; a temporary
+                // once the walk is done is the workbook's.
+                caught = testing::readFile(progress).find("完成操作。") != std::string::npos &&
+                         !leftovers(dataDir).empty();
+                return caught;
+            },
+            {SIGTERM, SIGTERM}, std::chrono::milliseconds(1));
+        EXPECT_TRUE(WIFEXITED(run.status) || (WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGTERM))
+            << run.err;
+        EXPECT_TRUE(leftovers(dataDir).empty());
+        if (fs::exists(out)) {
+            EXPECT_EQ(cli({"stats", out.string()}).exitCode, 0);
+        }
+    }
+    EXPECT_TRUE(caught) << "no run was still writing when the requests came";
+}
+
 // A task run: the current task's report is written, run.log says the run was
 // interrupted, and the later tasks do not run.
 TEST_F(CliInterruptTest, ATaskRunWritesTheCurrentReportAndStops) {
@@ -172,6 +220,7 @@ TEST_F(CliInterruptTest, ATaskRunWritesTheCurrentReportAndStops) {
     const std::string log = testing::readFile(folder / "run.log");
     EXPECT_NE(log.find("1 interrupted by SIGTERM"), std::string::npos) << log;
     EXPECT_EQ(log.find("[2]"), std::string::npos) << log;
+    EXPECT_TRUE(log.ends_with("\ninterrupted\n")) << "the last line says how the run ended:\n" << log;
     EXPECT_TRUE(leftovers(folder).empty());
 }
 

@@ -60,5 +60,24 @@ TEST(CategoryTreeTest, LevelsCountOnlyTheEntriesTheAnswerHolds) {
     EXPECT_EQ(mixed[1], (CategoryEntry{"x", 0}));
 }
 
+// An entry's "value" is its id; a value beyond the 32-bit range is no id of the
+// tree and reads as "not a number" instead of clamping to a wrong one.
+TEST(CategoryTreeTest, EntryIdsOutsideTheRangeAreNotNumbers) {
+    const struct {
+        const char* value;
+        std::int32_t id;
+    } cases[] = {
+        {"16", 16},        {" 50008090", 50008090}, {"2147483647", 2147483647}, {"-5", -5},
+        {"2147483648", 0}, {"99999999999", 0},      {"-2147483649", 0},         {"abc", 0},
+        {"", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(categoryIdOf(c.value), c.id) << c.value;
+    const std::vector<CategoryEntry> level =
+        subLevelOf(R"({"cat":{"catList":[{"name":"a","value":"99999999999"},{"name":"b","value":"7"}]}})");
+    ASSERT_EQ(level.size(), 2u);
+    EXPECT_EQ(level[0].id, 0);
+    EXPECT_EQ(level[1].id, 7);
+}
+
 }  // namespace
 }  // namespace shelfwatch::category

@@ -28,7 +28,12 @@ std::string categoryLevelAddress(const std::string& listHost, std::int32_t id, c
            "&fromPage=adSearch&ratesumfrom=0&viewIndex=1&spm=" + spm + "&pSize=1";
 }
 
-std::int32_t categoryIdOf(std::string_view value) { return text::toInt(value); }
+std::int32_t categoryIdOf(std::string_view value) {
+    // Beyond the 32-bit range is no id of the tree (read as such it would clamp
+    // to a wrong one): not a number.
+    const std::int64_t id = text::toInt64(value);
+    return id == static_cast<std::int32_t>(id) ? static_cast<std::int32_t>(id) : 0;
+}
 
 std::vector<CategoryEntry> readCategoryList(const json::ScriptJson& json) {
     std::vector<CategoryEntry> entries;

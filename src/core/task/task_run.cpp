@@ -438,7 +438,9 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
         }
     }
     const std::size_t missing = result.missingReports();
-    log.line(missing == 0 ? std::string("done") : "done, " + std::to_string(missing) + " reports missing");
+    // The last line says how the run ended: cut short by a request, or done.
+    const std::string ended = result.interruptedBy != 0 ? "interrupted" : "done";
+    log.line(missing == 0 ? ended : ended + ", " + std::to_string(missing) + " reports missing");
     changes.line("");
     changes.line(result.interruptedBy != 0 ? "interrupted" : "done");
     return result;
