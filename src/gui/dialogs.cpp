@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace shelfwatch::gui::dialogs {
 namespace {
@@ -34,6 +35,7 @@ struct Script {
     QStringList prompts;
     QStringList windows;
     QStringList filters;
+    std::function<void(QDialog&)> modalStandIn;
 };
 
 Script& script() {
@@ -195,15 +197,21 @@ QString openFileName(QWidget* parent, const QString& caption, const QString& dir
 }
 
 int runModal(QDialog& dialog) {
+    bool scripted = false;
+    std::function<void(QDialog&)> standIn;
     {
         Script& s = script();
         std::lock_guard lock(s.mutex);
-        if (s.scripted) {
+        scripted = s.scripted;
+        if (scripted) {
             s.windows.append(dialog.objectName());
-            return QDialog::Rejected;
+            standIn = s.modalStandIn;
         }
     }
-    return dialog.exec();
+    if (!scripted) return dialog.exec();
+    // Outside the lock: the buttons it presses may ask the script again.
+    if (standIn) standIn(dialog);
+    return QDialog::Rejected;
 }
 
 void setHeadless(bool headless) {
@@ -266,6 +274,11 @@ QStringList shownFileFilters() {
     return script().filters;
 }
 
+void setModalStandIn(std::function<void(QDialog&)> standIn) {
+    std::lock_guard lock(script().mutex);
+    script().modalStandIn = std::move(standIn);
+}
+
 void resetScript() {
     Script& s = script();
     std::lock_guard lock(s.mutex);
@@ -277,6 +290,7 @@ void resetScript() {
     s.prompts.clear();
     s.windows.clear();
     s.filters.clear();
+    s.modalStandIn = nullptr;
 }
 
 }  // namespace shelfwatch::gui::dialogs

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QDialog;
@@ -72,6 +73,9 @@ QStringList shownPrompts();
 QStringList shownQuestions();    // the texts askYesNoCancel asked, in order
 QStringList shownWindows();      // object names given to runModal
 QStringList shownFileFilters();  // the filters of the file dialogs asked, in order
+// Called with each dialog a scripted runModal takes, before it answers, so a
+// test can press its buttons; none after a reset.
+void setModalStandIn(std::function<void(QDialog&)> standIn);
 void resetScript();
 
 }  // namespace shelfwatch::gui::dialogs

@@ -76,6 +76,22 @@ TEST_F(HistoryCliTest, WalksAreRecordedAndComparedWithTheSameQueryOnly) {
     EXPECT_EQ(cli({"diff", "x"}).exitCode, 2);
 }
 
+// A run of fewer pages than the one before it is compared over the pages both
+// walked: the items of the other run's second page are not gone, and the diff
+// says that the page counts differ.
+TEST_F(HistoryCliTest, RunsOfDifferentPageCountsCompareThePagesBothWalked) {
+    ASSERT_EQ(cli({"search", "连衣裙", "--pages", "2", "--out", (dataDir / "a.csv").string()}).exitCode, 0);
+    ASSERT_EQ(cli({"search", "连衣裙", "--pages", "1", "--out", (dataDir / "b.csv").string()}).exitCode, 0);
+    const CliRun json = cli({"diff", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const nlohmann::json diff = nlohmann::json::parse(json.out);
+    EXPECT_EQ(diff["comparedPages"], 1);
+    for (const char* part : {"new", "gone", "relisted", "changed"}) EXPECT_TRUE(diff[part].empty()) << part;
+    const CliRun readable = cli({"diff"});
+    ASSERT_EQ(readable.exitCode, 0) << readable.err;
+    EXPECT_NE(readable.out.find("different page counts (2 and 1)"), std::string::npos) << readable.out;
+}
+
 TEST_F(HistoryCliTest, PruneAndItsUsage) {
     ASSERT_EQ(cli({"search", "连衣裙", "--out", (dataDir / "a.csv").string()}).exitCode, 0);
     EXPECT_EQ(cli({"history", "--prune-older-than", "90"}).exitCode, 2);

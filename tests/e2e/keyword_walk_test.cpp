@@ -78,6 +78,12 @@ TEST_F(WalkFixture, FillsOneRowPerNewItemAndFetchesEveryDetail) {
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), search::listPageStatus(1)), statuses.end());
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), search::listPageStatus(2)), statuses.end());
     EXPECT_EQ(fetcher.count("/adclick"), 0);
+    // Each page's last row is noted, so runs of different page counts compare page by page.
+    const std::vector<int> ends = state.pageEnds();
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_GT(ends[0], 0);
+    EXPECT_LT(ends[0], ends[1]);
+    EXPECT_EQ(ends[1], table.rowCount());
 }
 
 TEST_F(WalkFixture, SortAndRegionChooseTheListings) {

@@ -49,6 +49,8 @@ TEST_F(WalkFixture, ListPageQueryWalksThePastedAddressWithoutDedupe) {
     EXPECT_EQ(panel.status(), search::doneText());
     EXPECT_EQ(panel.progress(), search::progressText(table.rowCount(), table.rowCount()));
     EXPECT_EQ(panel.processEventsCalls(), 2 + table.rowCount());
+    // Each page's last row is noted, so runs of different page counts compare page by page.
+    EXPECT_EQ(state.pageEnds(), (std::vector<int>{44, table.rowCount()}));
 }
 
 TEST_F(WalkFixture, ListPageQueryCancelZeroPagesAndStop) {

@@ -120,6 +120,9 @@ TEST_F(ListServiceWalkE2e, StoreQueryListsTheSellerAndFillsTheRest) {
     EXPECT_EQ(panel.status(), search::doneText());
     EXPECT_EQ(panel.statusHistory().front(), search::listingStatusText());
     expectControlsEnabled();
+    // Each page's last row is noted, so runs of different page counts compare page by page.
+    const int onFirst = static_cast<int>(std::min<std::size_t>(items.size(), 44));
+    EXPECT_EQ(program->fetchState().pageEnds(), (std::vector<int>{onFirst, table().rowCount()}));
 }
 
 TEST_F(ListServiceWalkE2e, StorePagesFollowThePageCount) {
@@ -211,8 +214,11 @@ TEST_F(ListServiceWalkE2e, CategoryListingPagesAndKeyword) {
     sim::ListServiceRequest request;
     request.cat = "16";
     request.keyword = gbk(" 运动鞋 ");
-    EXPECT_EQ(table().rowCount(), static_cast<int>(std::min<std::size_t>(
-                                      120, sim::listServiceMatches(catalogue, request).size())));
+    const std::size_t matches = sim::listServiceMatches(catalogue, request).size();
+    EXPECT_EQ(table().rowCount(), static_cast<int>(std::min<std::size_t>(120, matches)));
+    std::vector<int> ends;
+    for (std::size_t rows : {40u, 80u, 120u}) ends.push_back(static_cast<int>(std::min(rows, matches)));
+    EXPECT_EQ(program->fetchState().pageEnds(), ends);
     EXPECT_EQ(countTexts, std::vector<std::string>{search::listingStatusText()});
     EXPECT_EQ(windowStates, std::vector<bool>{false});
     EXPECT_EQ(panel.status(), "");

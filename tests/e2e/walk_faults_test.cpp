@@ -18,6 +18,7 @@
 
 #include "catalogue.h"
 #include "item_pages.h"
+#include "list_service.h"
 #include "market_sim.h"
 #include "search_pages.h"
 #include "support/recorded_timing.h"
@@ -288,6 +289,43 @@ TEST_F(WalkFaultsTest, AWalkThatReadsNoListPageSaysWhy) {
 // Rows whose analysis met a deny page hold what the deny page gave (its title,
 // no seller, no price); once the marketplace answers again, the refresh writes
 // every cell of them, and ends saying so with the count.
+// A store row takes its title and sales from the list service. Its item page
+// denied, the refresh later writes what the new analysis gives, but keeps the
+// list service's title where the item page has none.
+TEST_F(WalkFaultsTest, TheRefreshKeepsTheListServicesTitleWhereThePageHasNone) {
+    sim::ListServiceRequest request;
+    request.byNick = true;
+    request.nick = gbk("小美的店");
+    const auto items = sim::listServiceMatches(catalogue, request);
+    ASSERT_GE(items.size(), 2u);
+    panel.setPageCountText("1");
+    server.setRefusal({2, 200});  // the home page and the list page come, then deny pages
+    search::WalkContext ctx = binding.context();
+    search::runStoreQuery(ctx, request.nick);
+    server.setRefusal({});
+    const int rows = table.rowCount();
+    ASSERT_EQ(rows, static_cast<int>(std::min<std::size_t>(items.size(), 44)));
+    for (int row = 0; row < rows; ++row) {
+        EXPECT_EQ(table.cell(row, table::kStartTime), "") << row;
+        EXPECT_EQ(table.cell(row, table::kPrice), "") << row;
+    }
+
+    fetcher.setRewrite([](const std::string& url, std::string& answer) {
+        if (url.find(sim::kItemPagePath) == std::string::npos) return;
+        const std::size_t from = answer.find("<title>");
+        const std::size_t to = answer.find("</title>");
+        if (from != std::string::npos && to != std::string::npos) answer.erase(from, to + 8 - from);
+    });
+    refresh();
+    fetcher.setRewrite(nullptr);
+    for (int row = 0; row < rows; ++row) {
+        const sim::CatalogueItem& item = *items[static_cast<std::size_t>(row)];
+        EXPECT_EQ(table.cell(row, table::kTitle), item.title) << row;
+        EXPECT_EQ(table.cell(row, table::kSeller), item.seller) << row;
+        EXPECT_EQ(table.cell(row, table::kPrice), item.expectedPrice()) << row;
+    }
+}
+
 TEST_F(WalkFaultsTest, TheRefreshFillsRowsADenyPageSpoiltCompletely) {
     const auto items = listed();
     constexpr int kGood = 3;

@@ -16,6 +16,8 @@
 #include "gui/task_editor.h"
 #include "history/history_store.h"
 #include "search/search_query.h"
+#include "search/walk_controls.h"
+#include "search/walk_texts.h"
 #include "table/result_table.h"
 #include "task/task_config.h"
 #include "text/gbk_text.h"
@@ -34,13 +36,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -480,6 +485,59 @@ class CategoryWindowTest : public QObject {
         QVERIFY(query->run.has_value());
         QCOMPARE(query->run->rows, static_cast<std::int64_t>(expectedRows));
         QCOMPARE(query->run->pages, 3);
+    }
+
+    // While a category query's fill runs on its thread, the button that opened
+    // the window is its stop button and the other walk controls are locked; the
+    // stop ends the fill, gives them back, and the run is recorded as stopped.
+    void categoryFillLocksTheOthersAndStopsFromItsButton() {
+        SimHarness& h = *m_harness;
+        h.window.pageCountEdit()->setText(QStringLiteral("1"));
+        h.window.show();
+        driveNextModal([&](gui::CategoryWindow& window) {
+            window.onFirstLevelChosen(indexOfValue(sim::simFirstLevel(), "16"));
+            window.onSecondLevelChosen(1);
+            QTest::mouseClick(window.startButton(), Qt::LeftButton);
+        });
+        // The fill's thread waits at its first item page until the checks are done.
+        std::atomic<int> itemPages{0};
+        std::atomic<bool> held{false};
+        std::promise<void> go;
+        const std::shared_future<void> released = go.get_future().share();
+        bool goSet = false;
+        const auto releaseFill = qScopeGuard([&] {
+            if (!std::exchange(goSet, true)) go.set_value();
+        });
+        h.fetcher.setHook([&](const std::string& url) {
+            if (url.find(sim::kItemPagePath) == std::string::npos || ++itemPages != 1) return;
+            held = true;
+            released.wait();
+        });
+        auto* opener = qobject_cast<QPushButton*>(h.window.control(panel::Control::CategoryQueryButton));
+        QTest::mouseClick(opener, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(held, kTimeoutMs);
+        QCOMPARE(opener->text(), gui::fromGbk(search::stopCaption()));
+        QVERIFY(opener->isEnabled());
+        for (panel::Control other : search::kSessionControls) {
+            if (other != panel::Control::CategoryQueryButton)
+                QVERIFY2(!h.window.control(other)->isEnabled(),
+                         qPrintable(QString::number(static_cast<int>(other))));
+        }
+        QTest::mouseClick(opener, Qt::LeftButton);  // the stop
+        goSet = true;
+        go.set_value();
+        QTRY_VERIFY_WITH_TIMEOUT(h.fetchState.threads.running() == 0, kTimeoutMs);
+        h.fetcher.setHook({});
+        QCOMPARE(itemPages.load(), 1);  // stopped before the next row
+        QTRY_COMPARE_WITH_TIMEOUT(opener->text(), QStringLiteral("查询分类"), kTimeoutMs);
+        QCOMPARE(h.window.statusText(), search::stoppedText());
+        for (panel::Control control : search::kSessionControls)
+            QVERIFY(h.window.control(control)->isEnabled());
+        gui::HistoryRecorder& recorder = gui::HistoryRecorder::of(h.window, h.context.walk);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.currentQuery().has_value() && recorder.currentQuery()->run,
+                                 kTimeoutMs);
+        QCOMPARE(recorder.currentQuery()->kind, std::string(history::kKindCategory));
+        QCOMPARE(recorder.currentQuery()->run->outcome, history::Outcome::Stopped);
     }
 
     // "任务模式设定", then a category cell: the window opens in pick mode over the

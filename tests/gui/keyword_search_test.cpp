@@ -30,6 +30,7 @@
 #include "catalogue.h"
 #include "gui_harness.h"
 #include "item_pages.h"
+#include "list_service.h"
 #include "market_sim.h"
 #include "search_pages.h"
 #include "support/simulated_market.h"
@@ -553,6 +554,72 @@ class KeywordSearchTest : public QObject {
                 QCOMPARE(query->kind, std::string(*c.kind));
                 QCOMPARE(query->run->outcome, history::Outcome::Stopped);
             }
+        }
+    }
+
+    // A stop clicked while a list page is read ends the walk before the next
+    // page, with no item page asked for.
+    void aStopBetweenListPagesEndsTheWalk() {
+        SimHarness& h = *m_harness;
+        const std::string listAddress = "http://" + h.market.searchHost + sim::kListPagePrefix +
+                                        "pasted.htm?q=" + search::percentEncode(text::gbk("连衣裙"));
+        struct Case {
+            const char* name;
+            panel::Control button;
+            std::string pagePath;  // of the walk's list pages
+        };
+        const std::vector<Case> cases = {
+            {"store", panel::Control::StoreButton, sim::kListServicePath},
+            {"list page", panel::Control::ListPageButton, sim::kListPagePrefix},
+        };
+        for (const Case& c : cases) {
+            h.table.clear();
+            h.window.pageCountEdit()->setText(QStringLiteral("2"));
+            gui::dialogs::setNextInput(c.button == panel::Control::StoreButton ? qt(m_results.front()->seller)
+                                                                               : qt(listAddress));
+            auto* own = qobject_cast<QPushButton*>(h.control(c.button));
+            int listPages = 0;
+            int itemPages = 0;
+            h.fetcher.setHook([&](const std::string& url) {
+                if (url.find(sim::kItemPagePath) != std::string::npos) ++itemPages;
+                if (url.find(c.pagePath) == std::string::npos || ++listPages != 1) return;
+                QTest::mouseClick(own, Qt::LeftButton);  // the stop
+            });
+            h.click(c.button);
+            h.fetcher.setHook({});
+            QCOMPARE(listPages, 1);
+            QCOMPARE(itemPages, 0);
+            QCOMPARE(h.window.statusText(), search::stoppedText());
+            for (panel::Control control : search::kSessionControls)
+                QVERIFY2(h.control(control)->isEnabled(), c.name);
+        }
+    }
+
+    // A walk whose table is cleared under it (a newer owner) ends early, and
+    // still gives back every control it took.
+    void aWalkWhoseTableIsClearedGivesTheControlsBack() {
+        SimHarness& h = *m_harness;
+        const std::string listAddress = "http://" + h.market.searchHost + sim::kListPagePrefix +
+                                        "pasted.htm?q=" + search::percentEncode(text::gbk("连衣裙"));
+        const std::vector<std::pair<const char*, panel::Control>> cases = {
+            {"store", panel::Control::StoreButton}, {"list page", panel::Control::ListPageButton}};
+        for (const auto& [name, button] : cases) {
+            h.table.clear();
+            h.window.pageCountEdit()->setText(QStringLiteral("1"));
+            gui::dialogs::setNextInput(button == panel::Control::StoreButton ? qt(m_results.front()->seller)
+                                                                             : qt(listAddress));
+            int itemPages = 0;
+            h.fetcher.setHook([&](const std::string& url) {
+                if (url.find(sim::kItemPagePath) != std::string::npos && ++itemPages == 1) h.table.clear();
+            });
+            h.click(button);
+            h.fetcher.setHook({});
+            QVERIFY2(itemPages >= 1, name);
+            for (panel::Control control : search::kSessionControls)
+                QVERIFY2(h.control(control)->isEnabled(), name);
+            QCOMPARE(qobject_cast<QPushButton*>(h.control(button))->text(),
+                     qt(search::buttonCaptionOf(button)));
+            QCOMPARE(h.fetchState.sessions.current(), std::uint64_t{0});
         }
     }
 

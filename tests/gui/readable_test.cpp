@@ -59,6 +59,8 @@ QRect inkRect(const QLabel* label) {
         painter.setFont(label->font());
         int flags = static_cast<int>(QStyle::visualAlignment(label->layoutDirection(), label->alignment()));
         if (label->wordWrap()) flags |= Qt::TextWordWrap;
+        // Drawn unclipped: what the label would cut off lands outside it.
+        flags |= Qt::TextDontClip;
         label->style()->drawItemText(&painter, inside.translated(kPad, kPad), flags, label->palette(), true,
                                      label->text(), QPalette::WindowText);
     }

@@ -9,9 +9,12 @@
 
 #include "gui_harness.h"
 #include <QAbstractFileIconProvider>
+#include <QApplication>
 #include <QDate>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -19,6 +22,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -177,6 +181,37 @@ class StartupTest : public QObject {
     // translations are installed (last: the translator stays installed).
     // The locale is Chinese whatever the system's is: the file dialogs' dates
     // and the toolkit's own names follow it.
+    // The toolkit's own save and open dialogs show their files' dates
+    // through the program's locale.
+    void fileDialogsDateInTheProgramsLocale() {
+        QTemporaryDir folder;
+        QStringList seen;
+        QElapsedTimer waited;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr && waited.elapsed() < 20000) return;
+            poll.stop();
+            if (dialog == nullptr) return;
+            const bool dated = dynamic_cast<gui::dialogs::LocaleDatesModel*>(dialog->proxyModel()) != nullptr;
+            seen << (dated ? QStringLiteral("dated") : QStringLiteral("system"));
+            dialog->reject();
+        });
+        gui::dialogs::setScripted(false);
+        const auto scripted = qScopeGuard([] { gui::dialogs::setScripted(true); });
+        for (const bool save : {true, false}) {
+            waited.start();
+            poll.start();
+            const QString filter = QStringLiteral("excel文件(*.xlsx)");
+            const QString chosen =
+                save ? gui::dialogs::saveFileName(nullptr, QStringLiteral("导出"), folder.path(), filter)
+                     : gui::dialogs::openFileName(nullptr, QStringLiteral("导入"), folder.path(), filter);
+            QVERIFY(chosen.isEmpty());
+        }
+        QCOMPARE(seen, (QStringList{QStringLiteral("dated"), QStringLiteral("dated")}));
+    }
+
     void toolkitTextsInChinese() {
         QLocale::setDefault(QLocale::c());
         const bool translated = gui::useChineseLocale();

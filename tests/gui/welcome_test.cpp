@@ -197,6 +197,42 @@ class WelcomeTest : public QObject {
         QCOMPARE(gui::dialogs::shownWindows(), once);
     }
 
+    // The welcome of the first start opens the sponsorship listing the
+    // configuration names, or the bundled page when it names none.
+    void firstStartWelcomeOpensTheConfiguredListing_data() {
+        QTest::addColumn<QString>("listing");
+        QTest::addColumn<QString>("opened");  // "": the bundled sponsor.html
+        const QString listing = QStringLiteral("http://item.example/item.htm?id=42");
+        QTest::newRow("configured") << listing << listing;
+        QTest::newRow("none set") << QString() << QString();
+    }
+
+    void firstStartWelcomeOpensTheConfiguredListing() {
+        QFETCH(QString, listing);
+        QFETCH(QString, opened);
+        config::MarketConfig market;
+        market.sponsorListing = listing.toStdString();
+        GuiHarness h(gui::MainWindow::Options{}, market);
+        gui::dialogs::setModalStandIn([](QDialog& dialog) {
+            if (auto* sponsor = dialog.findChild<QPushButton*>(QStringLiteral("sponsorPushButton")))
+                sponsor->click();
+        });
+        m_opened.clear();
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openedUrl");
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openedUrl");
+        runNotice(h, config::kNoticeModeStart);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(gui::dialogs::shownWindows(), QStringList{QStringLiteral("welcomeDialog")});
+        QCOMPARE(m_opened.size(), 1);
+        if (opened.isEmpty()) {
+            QVERIFY2(m_opened[0].isLocalFile(), qPrintable(m_opened[0].toString()));
+            QCOMPARE(m_opened[0].fileName(), QStringLiteral("sponsor.html"));
+        } else {
+            QCOMPARE(m_opened[0], QUrl(opened));
+        }
+    }
+
     void firstStartInTaskModeShowsTheWelcome() {
         GuiHarness h;
         gui::StartDecision decision;

@@ -34,7 +34,22 @@ class WatchedFetcher final : public net::Fetcher {
             }
         }
         if (hook) hook(std::string(url));
-        return fail ? std::string() : m_inner.fetchPage(url, referrer);
+        if (fail) return {};
+        std::string answer = m_inner.fetchPage(url, referrer);
+        std::function<void(const std::string&, std::string&)> rewrite;
+        {
+            std::lock_guard lock(m_mutex);
+            rewrite = m_rewrite;
+        }
+        if (rewrite) rewrite(std::string(url), answer);
+        return answer;
+    }
+
+    // Changes each answer before the caller sees it (a page the marketplace
+    // might give), until set to nothing.
+    void setRewrite(std::function<void(const std::string& url, std::string& answer)> rewrite) {
+        std::lock_guard lock(m_mutex);
+        m_rewrite = std::move(rewrite);
     }
 
     void setHook(std::function<void(const std::string&)> hook) {
@@ -65,6 +80,7 @@ class WatchedFetcher final : public net::Fetcher {
     mutable std::mutex m_mutex;
     std::vector<std::string> m_urls;
     std::function<void(const std::string&)> m_hook;
+    std::function<void(const std::string&, std::string&)> m_rewrite;
     std::map<std::string, int> m_failures;
 };
 
