@@ -1,5 +1,6 @@
 // Any bytes as a CSV file for the table: the record reader keeps its bounds, and
-// the rows that read write back to a CSV that reads as the same rows.
+// the rows that read, once written and read back, write a CSV that reads as the
+// same rows.
 #include "table/result_table.h"
 #include "table/table_csv.h"
 
@@ -39,10 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const std::string& field : record) fuzz::check(field.size() <= limits.maxFieldBytes);
     }
 
+    // Arbitrary bytes may hold text that is neither UTF-8 nor GBK; once written
+    // by us and read back, the rows are what the table holds, and from there on a
+    // CSV written from them reads as the same rows.
     const std::vector<table::ItemRecord> rows = readRows(input, limits);
-    const std::string written = table::tableCsv(rows);
+    const std::vector<table::ItemRecord> normal = readRows(table::tableCsv(rows), table::CsvLimits{});
+    fuzz::check(normal.size() == rows.size());
+    const std::string written = table::tableCsv(normal);
     const std::vector<table::ItemRecord> again = readRows(written, table::CsvLimits{});
-    fuzz::check(again.size() == rows.size());
+    fuzz::check(again.size() == normal.size());
     fuzz::check(table::tableCsv(again) == written);
     return 0;
 }

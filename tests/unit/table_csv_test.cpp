@@ -211,5 +211,38 @@ TEST(CsvReader, QuotesAndLineEndsAcrossItsReadChunks) {
     EXPECT_EQ(reader.error(), "");
 }
 
+// A file that is only a byte-order mark (what a spreadsheet saves for an empty
+// sheet) holds no record: the reader must not go past the bytes it read.
+TEST(CsvReader, AFileOfOnlyAByteOrderMarkHoldsNothing) {
+    for (const std::string& input : {std::string(kUtf8Bom), std::string(kUtf8Bom) + "\r\n"}) {
+        std::istringstream in(input);
+        CsvReader reader(in);
+        std::vector<std::string> record;
+        EXPECT_FALSE(reader.next(record));
+        EXPECT_EQ(reader.error(), "");
+    }
+    std::istringstream in(std::string(kUtf8Bom) + "a,b");
+    CsvReader reader(in);
+    std::vector<std::string> record;
+    ASSERT_TRUE(reader.next(record));
+    EXPECT_EQ(record, (std::vector<std::string>{"a", "b"}));
+}
+
+// A UTF-8 cell with a character that has no GBK form keeps the rest of its text
+// ("?" in the character's place); a cell that is GBK already ends at a NUL, as
+// a UTF-8 one does.
+TEST(TableCsv, CellsWithoutAGbkFormKeepTheirText) {
+    const std::string csv = std::string(kUtf8Bom) + "标题,结束日期\r\n连衣裙\xF0\x9F\x98\x80新款,x\r\n" +
+                            text::gbk("连衣裙") + std::string("\0tail", 5) + ",y\r\n";
+    std::istringstream in(csv);
+    TableCsvReader reader(in);
+    ItemRecord row;
+    ASSERT_TRUE(reader.next(row)) << reader.error();
+    EXPECT_EQ(row.title, text::gbk("连衣裙?新款"));
+    ASSERT_TRUE(reader.next(row)) << reader.error();
+    EXPECT_EQ(row.title, text::gbk("连衣裙"));
+    EXPECT_FALSE(reader.next(row));
+}
+
 }  // namespace
 }  // namespace shelfwatch::table

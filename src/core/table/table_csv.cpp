@@ -188,13 +188,17 @@ bool CsvReader::next(std::vector<std::string>& record, const std::vector<CsvFiel
         return true;
     };
     for (;;) {
-        if (m_pos == m_end && !fill()) {
-            if (!m_error.empty()) return false;
-            if (!any && bytes == 0) {
-                record.clear();
-                return false;
+        if (m_pos == m_end) {
+            if (!fill()) {
+                if (!m_error.empty()) return false;
+                if (!any && bytes == 0) {
+                    record.clear();
+                    return false;
+                }
+                return endRecord();
             }
-            return endRecord();
+            // A chunk may hold nothing past a byte-order mark: look again.
+            continue;
         }
         const char* data = m_buffer.data();
         if (quoted) {
@@ -279,11 +283,13 @@ bool isUtf8(std::string_view bytes) {
     return true;
 }
 
-// A cell as the table holds it (GBK): UTF-8 converted, anything else taken as
-// GBK already.
+// A cell as the table holds it (GBK, ending at a NUL as every table text does):
+// UTF-8 converted, a character without a GBK form becoming "?" rather than
+// ending the text there; anything else taken as GBK already.
 std::string gbkCell(const std::string& field) {
     const std::string restored = restoredCell(field);
-    return isUtf8(restored) ? text::utf8ToGbk(restored) : restored;
+    if (isUtf8(restored)) return text::utf8ToGbkReplacing(restored);
+    return std::string(text::cutAtNul(restored));
 }
 
 }  // namespace
