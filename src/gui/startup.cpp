@@ -12,6 +12,7 @@
 #include "text/gbk_text.h"
 
 #include "sys/environment.h"
+#include "sys/stop_requests.h"
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -233,7 +234,7 @@ int runMainWindow(GuiContext& ctx, const StartDecision& decision) {
 void endProcess(int exitCode) {
     std::fflush(stdout);
     std::fflush(stderr);
-    std::_Exit(exitCode);
+    sys::endProcessNow(exitCode);
 }
 
 }  // namespace shelfwatch::gui

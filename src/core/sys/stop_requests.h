@@ -27,6 +27,12 @@ void installStopRequestHandler(StopRequestHandler handler);
 // Removes the file of that native name now. Async-signal-safe.
 void removeFileNow(const std::filesystem::path::value_type* name) noexcept;
 
+// Ends the process now with `exitCode`, nothing run on the way out: no exit
+// handlers, and on Windows no library's detach code either (which can wait
+// forever on a lock a thread ended at once was holding). Call after flushing
+// what must reach its file. Never returns.
+[[noreturn]] void endProcessNow(int exitCode) noexcept;
+
 // Ends the process now because of `request`, as the request would have ended it
 // without a handler (POSIX: dies of the signal; Windows: the exit code of a
 // Ctrl-C, STATUS_CONTROL_C_EXIT). Async-signal-safe; never returns.

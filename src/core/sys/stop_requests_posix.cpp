@@ -1,6 +1,5 @@
 // POSIX side of stop_requests.h: SIGINT and SIGTERM.
 #include "sys/stop_requests.h"
-
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -32,6 +31,8 @@ void installStopRequestHandler(StopRequestHandler handler) {
 }
 
 void removeFileNow(const char* name) noexcept { ::unlink(name); }
+
+void endProcessNow(int exitCode) noexcept { ::_exit(exitCode); }
 
 void endNow(int request) noexcept {
     // Die of the signal itself, so that a parent (a shell loop, systemd) sees

@@ -4,7 +4,6 @@
 // as it returns, so it waits there for the program to finish its stop (writing
 // the rows gathered) and end itself.
 #include "sys/stop_requests.h"
-
 #include <windows.h>
 
 #include <atomic>
@@ -43,6 +42,11 @@ void installStopRequestHandler(StopRequestHandler handler) {
 }
 
 void removeFileNow(const wchar_t* name) noexcept { DeleteFileW(name); }
+
+void endProcessNow(int exitCode) noexcept {
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exitCode));
+    ExitProcess(static_cast<UINT>(exitCode));
+}
 
 void endNow(int /*request*/) noexcept {
     // What an unhandled Ctrl-C leaves as the exit code.
