@@ -194,6 +194,15 @@ int runMainWindow(GuiContext& ctx, const StartDecision& decision) {
     }
     handlers::restoreWindowLayout(ctx);
     window.show();
+    // A smoke test of an installed copy (the Windows installer's test): once the
+    // window has been on screen for a moment, say so and end, also while the
+    // welcome window of a first start waits for the user.
+    if (qEnvironmentVariableIsSet("SHELFWATCH_QUIT_AFTER_SHOWN")) {
+        QTimer::singleShot(1500, &window, [&window] {
+            std::printf("main window shown: %dx%d\n", window.width(), window.height());
+            endProcess(window.isVisible() ? 0 : 1);
+        });
+    }
     applySkin(config::programDir());
     handlers::openNotice(ctx, "start", "", SHELFWATCH_VERSION);
     window.noticeTimer()->start(MainWindow::kNoticeIntervalMs);
@@ -217,15 +226,6 @@ int runMainWindow(GuiContext& ctx, const StartDecision& decision) {
         ctx.walk.fetchState.stopAsInterrupted();
         window.close();
     });
-    // A smoke test of an installed copy (the Windows installer's test): once the
-    // window has been on screen for a moment, say so and end.
-    if (qEnvironmentVariableIsSet("SHELFWATCH_QUIT_AFTER_SHOWN")) {
-        QTimer::singleShot(1500, &window, [&window] {
-            std::printf("main window shown: %dx%d\n", window.width(), window.height());
-            std::fflush(stdout);
-            QCoreApplication::exit(window.isVisible() ? 0 : 1);
-        });
-    }
     const int exitCode = QApplication::exec();
     ctx.panel.shutDown();
     return exitCode;
