@@ -45,4 +45,8 @@ IsolatedAnswer runIsolated(const NamedJob& job, std::string_view request, const 
 // standard output. Returns the process exit code (0 when the job ran).
 int serveIsolatedJob(int argc, char** argv, std::span<const NamedJob> jobs, std::uint64_t maxRequestBytes);
 
+// The job a helper's command line names (its one argument), or null when the
+// line names none: the part of serveIsolatedJob every system shares.
+const NamedJob* requestedJob(int argc, char** argv, std::span<const NamedJob> jobs);
+
 }  // namespace shelfwatch::sys

@@ -142,11 +142,7 @@ IsolatedAnswer runIsolated(const NamedJob& job, std::string_view request, const 
 }
 
 int serveIsolatedJob(int argc, char** argv, std::span<const NamedJob> jobs, std::uint64_t maxRequestBytes) {
-    if (argc != 2) return 2;
-    const NamedJob* found = nullptr;
-    for (const NamedJob& job : jobs) {
-        if (job.name == argv[1]) found = &job;
-    }
+    const NamedJob* found = requestedJob(argc, argv, jobs);
     if (!found) return 2;
     // Crashes end the helper quietly: no error dialog waits for a click.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
