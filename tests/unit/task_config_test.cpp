@@ -83,6 +83,20 @@ TEST_F(TaskFileTest, SaveRenumbersRowsAndDropsKindlessRowOnLoad) {
     EXPECT_EQ(loaded[1], grid[1]);
 }
 
+// The save replaces the sections in one write: lines before the first section
+// (a comment a user left) stay, and a file that cannot be read is not replaced
+// by the grid (its tasks would be lost unseen).
+TEST_F(TaskFileTest, SaveKeepsPreambleAndNeverReplacesAnUnreadableFile) {
+    std::ofstream(m_file, std::ios::binary) << "; my tasks\r\n[old]\r\noption=keyword\r\nword=x\r\n";
+    ASSERT_TRUE(task::saveTaskRows(m_file, {row("单个店铺", task::kStoreColumn, "shop", "2")}));
+    EXPECT_EQ(readRaw(), "; my tasks\r\n[1]\r\noption=store\r\nname=shop\r\nys=2\r\n");
+
+    fs::remove(m_file);
+    fs::create_directory(m_file);
+    EXPECT_FALSE(task::saveTaskRows(m_file, {row("单个店铺", task::kStoreColumn, "shop", "2")}));
+    EXPECT_TRUE(fs::is_directory(m_file));
+}
+
 TEST_F(TaskFileTest, LoadTakesFileOrderAndKindKeysOnly) {
     std::ofstream(m_file, std::ios::binary)
         << "[b]\r\noption=store\r\nname=shop\r\nword=ignored\r\n"  // ys missing: "1"

@@ -289,6 +289,21 @@ std::vector<std::string> iniSectionNames(const std::filesystem::path& file) {
     return names;
 }
 
+bool iniReplaceSections(const std::filesystem::path& file, const std::vector<IniSection>& sections) {
+    std::lock_guard<std::mutex> guard(fileMutex(file));
+    IniText ini = load(file);
+    if (!ini.readable) return false;
+    std::size_t preamble = 0;
+    while (preamble < ini.lines.size() && classify(ini.lines[preamble], preamble == 0).kind != Line::kSection)
+        ++preamble;
+    ini.lines.resize(preamble);
+    for (const IniSection& section : sections) {
+        ini.lines.push_back("[" + oneLine(section.name) + "]");
+        for (const auto& [key, value] : section.keys) ini.lines.push_back(oneLine(key) + "=" + oneLine(value));
+    }
+    return store(file, ini);
+}
+
 namespace {
 
 std::string lowerAscii(std::string_view name) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace shelfwatch::config {
@@ -34,6 +35,18 @@ bool iniWrite(const std::filesystem::path& file, const std::string& section, con
 bool iniDeleteSection(const std::filesystem::path& file, const std::string& section);
 // Section names in file order (each once).
 std::vector<std::string> iniSectionNames(const std::filesystem::path& file);
+
+// One section to write: its name and its keys in order.
+struct IniSection {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> keys;
+};
+
+// Replaces every section of the file by `sections`, in one write (the lines
+// before the first section stay): what a sequence of iniDeleteSection and
+// iniWrite calls would leave, without rewriting the file once per key. False,
+// with the file untouched, when it cannot be read or written.
+bool iniReplaceSections(const std::filesystem::path& file, const std::vector<IniSection>& sections);
 
 // One INI file read once, for files read key by key: section names and reads
 // give what iniSectionNames and iniRead give on the file as it was loaded, in

@@ -117,20 +117,19 @@ std::vector<TaskRow> loadTaskRows(const std::filesystem::path& file) {
 }
 
 bool saveTaskRows(const std::filesystem::path& file, const std::vector<TaskRow>& rows) {
-    bool ok = true;
-    for (const std::string& section : config::iniSectionNames(file)) {
-        ok = config::iniDeleteSection(file, section) && ok;
-    }
+    std::vector<config::IniSection> sections;
+    sections.reserve(rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        const std::string section = std::to_string(r + 1);
         const TaskRow& row = rows[r];
+        config::IniSection& section = sections.emplace_back();
+        section.name = std::to_string(r + 1);
         if (const Kind* kind = kindOfCaption(row.caption)) {
-            ok = config::iniWrite(file, section, "option", kind->option) && ok;
-            ok = config::iniWrite(file, section, kind->key, row.cell(kind->column)) && ok;
+            section.keys.emplace_back("option", kind->option);
+            section.keys.emplace_back(kind->key, row.cell(kind->column));
         }
-        ok = config::iniWrite(file, section, "ys", row.pages) && ok;
+        section.keys.emplace_back("ys", row.pages);
     }
-    return ok;
+    return config::iniReplaceSections(file, sections);
 }
 
 }  // namespace shelfwatch::task

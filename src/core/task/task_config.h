@@ -60,9 +60,10 @@ std::filesystem::path taskFilePath(const std::filesystem::path& dataDir);
 // is read once.
 std::vector<TaskRow> loadTaskRows(const std::filesystem::path& file);
 
-// Deletes every section of the file, then writes section "r" for row r (1-based):
-// `option` and the kind's own key when the caption names a kind, then always `ys`.
-// False when a write failed (the file then holds the rows written so far).
+// Replaces every section of the file, in one atomic write, by section "r" for
+// row r (1-based): `option` and the kind's own key when the caption names a kind,
+// then always `ys`. False when the file cannot be read or written; it is then
+// left as it was.
 bool saveTaskRows(const std::filesystem::path& file, const std::vector<TaskRow>& rows);
 
 }  // namespace shelfwatch::task
