@@ -12,6 +12,7 @@
 #include "plan/best_hours.h"
 #include "plan/plan_input.h"
 #include "plan/plan_output.h"
+#include "plan/plan_summary.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -523,6 +524,65 @@ TEST(MakePlan, KeptCountIsTheMostAnyPlanAsGoodCouldKeep) {
         for (std::size_t i = 0; i < plan.entries.size(); ++i) {
             EXPECT_EQ(again.entries[i].planned, plan.entries[i].planned);
             EXPECT_EQ(seconds(again.entries[i].next), seconds(plan.entries[i].next));
+        }
+    }
+}
+
+// The summary compares crowding over the same items and words the change by its
+// direction, both ways and unchanged; items outside the prime hours or without
+// an end time are counted apart; a budget says what it buys.
+TEST(PlanSummary, SameItemsAndTheDirectionOfTheChange) {
+    struct Case {
+        const char* what;
+        WeekGrid competition;
+        std::vector<PlanItem> items;
+        std::optional<std::int64_t> budget;
+        std::vector<const char*> chinese;  // in the window's summary
+        std::vector<const char*> english;  // in the command line's
+    };
+    WeekGrid crowdedMonday;
+    crowdedMonday.counts[0][10] = 5;
+    WeekGrid busyElsewhere;
+    for (int d = 0; d < 7; ++d) busyElsewhere.counts[d][9] = busyElsewhere.counts[d][11] = 3;
+    busyElsewhere.counts[0][10] = 0;
+    for (int d = 0; d < 7; ++d) busyElsewhere.counts[d][10] = d == 0 ? 0 : 3;
+    const std::vector<Case> cases = {
+        {"a fall", crowdedMonday, {PlanItem{"a", "t", WeekSlot{0, 10}}}, std::nullopt,
+         {"\xe7\x94\xb1 36 \xe9\x99\x8d\xe4\xb8\xba 26"},  // 由 36 降为 26
+         {"crowding before: 36 (the 1 item in the prime hours now)", "crowding after: 26 (the same items; down from 36)"}},
+        {"no change", WeekGrid{}, {PlanItem{"a", "t", WeekSlot{2, 10}}}, std::nullopt,
+         {"\xe4\xb8\x8d\xe5\x8f\x98\xef\xbc\x88" "1\xef\xbc\x89"},  // 不变（1）
+         {"crowding after: 1 (the same items; unchanged)"}},
+        // Two items in Monday 10h, free of competition, and five without an end
+        // time: one item a day, so one of the two leaves for a slot of three
+        // listings: the crowding over the same two items rises (4 to 1 + 7).
+        {"a rise", busyElsewhere,
+         {PlanItem{"a", "t", WeekSlot{0, 10}}, PlanItem{"b", "t", WeekSlot{0, 10}}, PlanItem{"c", "t", std::nullopt},
+          PlanItem{"d", "t", std::nullopt}, PlanItem{"e", "t", std::nullopt}, PlanItem{"f", "t", std::nullopt},
+          PlanItem{"g", "t", std::nullopt}},
+         std::nullopt,
+         {"\xe5\x8d\x87\xe4\xb8\xba"},  // 升为
+         {"(the same items; up from "}},
+        {"outside and without an end time", WeekGrid{},
+         {PlanItem{"a", "t", WeekSlot{0, 10}}, PlanItem{"b", "t", WeekSlot{1, 3}}, PlanItem{"c", "t", std::nullopt}},
+         std::nullopt,
+         {"\xe5\x8f\xa6\xe6\x9c\x89 1 \xe4\xbb\xb6"},  // 另有 1 件
+         {"not in the prime hours now: 1 outside them, 1 without an end time; with them planned the crowding is 3"}},
+        {"a budget", crowdedMonday,
+         {PlanItem{"a", "t", WeekSlot{0, 10}}, PlanItem{"b", "t", WeekSlot{0, 10}}, PlanItem{"c", "t", WeekSlot{0, 10}}},
+         1,
+         {"\xe6\x9c\x80\xe5\xa4\x9a\xe8\xb0\x83\xe6\x95\xb4 1 \xe4\xbb\xb6"},  // 最多调整 1 件
+         {"moving 1 item: crowding 64 \xe2\x86\x92 50; the full plan moves 3 items and reaches 28"}},
+    };
+    for (const Case& c : cases) {
+        const ListingPlan plan = makePlan(c.items, c.competition, PrimeHours{9, 11}, kSundayEvening, c.budget);
+        const std::string chinese = text::gbkToUtf8(planSummaryText(plan));
+        const std::string english = planSummary(plan);
+        for (const char* part : c.chinese) EXPECT_NE(chinese.find(part), std::string::npos) << c.what << ": " << chinese;
+        for (const char* part : c.english) EXPECT_NE(english.find(part), std::string::npos) << c.what << ": " << english;
+        // A rise is never called a fall.
+        if (plan.crowdingSameAfter >= plan.crowdingBefore) {
+            EXPECT_EQ(chinese.find("\xe9\x99\x8d\xe4\xb8\xba"), std::string::npos) << c.what << ": " << chinese;
         }
     }
 }
