@@ -224,8 +224,8 @@ PlanTab::PlanTab(const table::ResultTable& table, const item::Clock& clock, std:
     m_warning->setStyleSheet(QStringLiteral("color: #b71c1c;"));
     m_warning->hide();
     auto* inputs = new QHBoxLayout;
-    inputs->addWidget(mineGroup, 1);
-    inputs->addWidget(againstGroup, 1);
+    inputs->addWidget(mineGroup, 4);
+    inputs->addWidget(againstGroup, 5);
     auto* planColumn = new QVBoxLayout;
     planColumn->addStretch(1);
     planColumn->addWidget(m_planButton);
@@ -396,9 +396,10 @@ void PlanTab::reloadRuns() {
         item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(run.id));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(ticked.contains(run.id) ? Qt::Checked : Qt::Unchecked);
+        item->setToolTip(label);
         if (!history::isComplete(run.outcome)) {
             item->setForeground(QColor(183, 28, 28));
-            item->setToolTip(QStringLiteral("这次运行没有走完（%1），其竞品数据不全").arg(HistoryView::outcomeCaption(run.outcome)));
+            item->setToolTip(label + QStringLiteral("\n这次运行没有走完，其竞品数据不全"));
         }
     }
 }
