@@ -662,23 +662,51 @@ TEST(BestHours, WeeklyCountsAndNeverAnHourThatHasBegun) {
     WeekGrid week;
     for (auto& day : week.counts)
         for (auto& n : day) n = 9;
-    week.counts[6][10] = 0;  // Sunday 10h: fewest of all, but today's 10:00 has passed
-    week.counts[6][19] = 0;  // Sunday 19h: began at 19:00, it is 19:40
+    week.counts[6][10] = 0;  // Sunday 10h: today's has passed; next Sunday's is in the week
+    week.counts[6][19] = 0;  // Sunday 19h: began at 19:00, it is 19:40; next Sunday's too
     week.counts[6][20] = 1;  // Sunday 20h: ahead, listed
     week.counts[2][15] = 1;  // Wednesday 15h (grid day 3)
     week.counts[0][3] = 0;   // outside the prime hours
     week.counts[0][23] = 2;  // Monday 23h
     const std::vector<BestHour> best = bestHours(grid, week, PrimeHours{9, 23}, kSundayEvening, 4);
-    EXPECT_EQ(best, (std::vector<BestHour>{{0, 20, 1}, {3, 15, 1}, {1, 23, 2}, {0, 21, 9}}));
-    // Every hour offered lies ahead.
-    for (const BestHour& hour :
-         bestHours(grid, week, PrimeHours{0, 23}, kSundayEvening, report::kSlotDays * report::kSlotHours)) {
-        EXPECT_GT(seconds(report::slotStart(grid.today, hour.day, hour.hour)), seconds(kSundayEvening));
+    EXPECT_EQ(best, (std::vector<BestHour>{{7, 10, 0}, {7, 19, 0}, {0, 20, 1}, {3, 15, 1}}));
+    // Every hour offered lies ahead, within the week; each once.
+    const std::vector<BestHour> all =
+        bestHours(grid, week, PrimeHours{0, 23}, kSundayEvening, 1000);
+    EXPECT_EQ(all.size(), 7u * 24u);
+    std::set<std::int64_t> starts;
+    for (const BestHour& hour : all) {
+        const std::int64_t start = seconds(report::slotStart(grid.today, hour.day, hour.hour));
+        EXPECT_GT(start, seconds(kSundayEvening));
+        EXPECT_LE(start, seconds(kSundayEvening) + 7 * 86400);
+        starts.insert(start);
     }
+    EXPECT_EQ(starts.size(), all.size());
     report::Report page;
     attachBestHours(page, grid, bestHours(grid, week, PrimeHours{9, 23}, kSundayEvening, 1));
     EXPECT_EQ(text::gbkToUtf8(page.bestText),
-              R"([{"day":0,"hour":20,"count":1,"date":"2026-12-13","weekday":"星期日"}])");
+              R"([{"day":7,"hour":10,"count":0,"date":"2026-12-20","weekday":"星期日"}])");
+}
+
+// N hours whenever the coming week has N prime hours that have not begun, at
+// any time of day and for any prime hours.
+TEST(BestHours, AsManyAsAskedWhileTheWeekHasThem) {
+    const PrimeHours primes[] = {{20, 22}, {9, 23}, {0, 0}, {23, 23}};
+    const DateTime nows[] = {fromCivil(2026, 12, 13, 22, 30, 0), fromCivil(2026, 12, 13, 0, 0, 0),
+                             fromCivil(2026, 12, 13, 23, 59, 59), kSundayEvening};
+    WeekGrid week;
+    for (const PrimeHours& prime : primes) {
+        for (const DateTime now : nows) {
+            report::SlotGrid grid;
+            grid.today = item::dateOnly(now);
+            const int inWeek = prime.count() * 7;
+            for (const int n : {1, 19, inWeek, inWeek + 5}) {
+                const std::size_t got = bestHours(grid, week, prime, now, n).size();
+                EXPECT_EQ(got, static_cast<std::size_t>(std::min(n, inWeek)))
+                    << prime.first << "-" << prime.last << " n=" << n;
+            }
+        }
+    }
 }
 
 TEST(BestHours, PrimeHoursSetting) {
