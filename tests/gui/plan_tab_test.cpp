@@ -5,14 +5,24 @@
 // said where the runs would be, the change budget, and the seller's store.
 #include "gui/plan_tab.h"
 
+#include "app/app.h"
 #include "gui/dialogs.h"
+#include "gui/gui_context.h"
+#include "gui/handlers/handlers.h"
+#include "gui/main_window.h"
+#include "gui/qt_main_panel.h"
 #include "history/history_store.h"
 #include "text/gbk_text.h"
 
+#include "catalogue.h"
 #include "gui_harness.h"
+#include "market_sim.h"
 #include "plan/plan_output.h"
+#include "support/simulated_market.h"
+#include "support/watched_fetcher.h"
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -225,6 +235,49 @@ class PlanTabTest : public QObject {
         QCOMPARE(walked, text::gbk("小美的店"));
         QCOMPARE(tab.plan()->entries.size(), std::size_t{4});
         QCOMPARE(tab.planTable()->item(0, 1)->text(), QStringLiteral("店铺宝贝0"));
+    }
+
+    // "我的店铺" through the main window's store query against the simulator:
+    // the walk is recorded as a store run and its items are planned.
+    void theStoreQueryOfTheMainWindowIsRecordedAndPlanned() {
+        testing::SimulatedMarket market;
+        QVERIFY(market.start());
+        app::App program(
+            testing::appOptionsFor(market, sim::catalogueFor(market.server.seed()).referenceNow()));
+        testing::WatchedFetcher fetcher{program.curl()};
+        gui::MainWindow window(program.table(), gui::MainWindow::Options{false});
+        gui::QtMainPanel panel(window);
+        app::PanelBinding binding(program, panel, &fetcher);
+        gui::GuiContext context{binding.context(), window, panel};
+        window.attach(&context);
+
+        const fs::path competition = m_dir / "c.csv";
+        std::ofstream(competition, std::ios::binary) << "\xEF\xBB\xBF标题,地址,结束日期\r\n"
+                                                        "x,https://item.taobao.com/item.htm?id=9,2014年7月28日10时\r\n";
+        gui::PlanTab tab(program.table(), program.clock(), market.dataDir);
+        tab.setStoreWalker([&context](const std::string& nick, std::string& error) {
+            return gui::handlers::walkStore(context, nick, error);
+        });
+        tab.setMineSource(gui::PlanTab::Source::Store, QStringLiteral("小美的店"));
+        tab.setCompetitionSource(gui::PlanTab::Source::File, QString::fromStdU16String(competition.u16string()));
+        // The walk takes the main window's page count: none set, none walked.
+        QVERIFY(!tab.makePlan());
+        QVERIFY(gui::dialogs::shownMessages().last().contains(QStringLiteral("页数")));
+        QVERIFY(!fs::exists(history::historyFile(market.dataDir)));
+        window.pageCountEdit()->setText(QStringLiteral("1"));
+        QVERIFY2(tab.makePlan(), qPrintable(gui::dialogs::shownMessages().join(QLatin1Char('\n'))));
+        QVERIFY(program.table().rowCount() > 2);
+        QCOMPARE(tab.plan()->entries.size(), static_cast<std::size_t>(program.table().rowCount()));
+        history::HistoryStore store(history::historyFile(market.dataDir));
+        std::string error;
+        QVERIFY(store.openExisting(error));
+        const std::vector<history::RunInfo> runs = store.runs();
+        QCOMPARE(runs.size(), std::size_t{1});
+        QCOMPARE(runs.front().kind, std::string(history::kKindStore));
+        QCOMPARE(runs.front().subject, text::gbk("小美的店"));
+        // The tab's run list shows the new run at once.
+        QCOMPARE(tab.runList()->count(), 1);
+        panel.shutDown();
     }
 
   private:

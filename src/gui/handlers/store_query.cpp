@@ -32,6 +32,10 @@ void onStoreQueryClicked(GuiContext& ctx) {
 }
 
 bool walkStore(GuiContext& ctx, const std::string& nick, std::string& error) {
+    if (text::toInt(ctx.walk.panel.pageCountText()) <= 0) {
+        error = text::gbkToUtf8(text::gbk("请先在主窗口填写要查询的页数"));
+        return false;
+    }
     const unsigned stopClicks = ctx.walk.fetchState.stopClicks;
     {
         search::WalkScope walk(ctx.walk, panel::Control::StoreButton);
