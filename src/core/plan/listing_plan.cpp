@@ -53,9 +53,10 @@ bool validPrime(const PrimeHours& prime) {
 // may hold at most n items counting every day below lo as lo, so further items
 // must be shed from days above lo; the items shed are taken outside the prime
 // hours first, and the R that have to move are topped up with more. The plan
-// fits when the items shed are at most K (windowFeasible). The smallest
-// feasible hi - lo grows no feasible set when it grows, so it is found by
-// bisection; for it, the feasible lo form an interval.
+// fits when the items shed are at most K (windowFeasible). A wider window fits
+// whenever a narrower one does, so the smallest feasible hi - lo is found by
+// bisection; for it, the feasible lo form an interval (the day counts of the
+// feasible plans are the integer points of a flow polytope, a convex set).
 //
 // The flow, for one window [lo, hi]:
 //   group(s) --keep, cost 0--> slot(s)      (s prime)    | supply a[s]
@@ -72,7 +73,10 @@ bool validPrime(const PrimeHours& prime) {
 // that received a moved item stood two listings above another slot of its day,
 // moving that item there would lower the crowding at no cost to anything else.
 // The flow's cost is the optimum of a linear programme whose bounds move with lo,
-// so it is convex in lo: the cheapest window is found by bisection too.
+// so it is convex in lo: the cheapest window is found by bisection too. Windows
+// as cheap (possible only when a small budget pins most items) are compared by
+// rule 4, the first kMaxTiedWindows of them, so that no input runs the flow
+// thousands of times.
 //
 // Rule 4 (earlier slots). Under the optimal flow's potentials an arc whose
 // reduced cost is not zero carries the same flow in every optimal flow; only the
