@@ -5,6 +5,8 @@
 #include "gui/qt_text.h"
 #include "history/history_store.h"
 #include "history/run_diff.h"
+#include "task/task_config.h"
+#include "task/task_run.h"
 #include "text/gbk_text.h"
 
 #include "plan/best_hours.h"
@@ -30,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 
 namespace shelfwatch::gui {
@@ -52,6 +55,33 @@ QColor heat(std::int64_t count, std::int64_t most) {
 }
 
 std::filesystem::path pathOf(const QString& file) { return std::filesystem::path(file.toStdU16String()); }
+
+// A run's subject as the user knows it: a category run records its id (and the
+// keyword it was limited to); its name comes from the category tasks' labels
+// ("女装 || 16"), where one names it.
+QString subjectShown(const history::RunInfo& run, const std::map<std::string, std::string>& categoryNames) {
+    if (run.kind != history::kKindCategory) return fromGbk(run.subject);
+    const std::size_t space = run.subject.find(' ');
+    const std::string id = run.subject.substr(0, space);
+    const std::string keyword = space == std::string::npos ? std::string() : run.subject.substr(space + 1);
+    const auto name = categoryNames.find(id);
+    QString shown = name != categoryNames.end() && !name->second.empty()
+                        ? QStringLiteral("%1（%2）").arg(fromGbk(name->second), fromGbk(id))
+                        : QStringLiteral("分类 %1").arg(fromGbk(id));
+    if (!keyword.empty()) shown += QLatin1Char(' ') + fromGbk(keyword);
+    return shown;
+}
+
+std::map<std::string, std::string> categoryNamesOfTasks(const std::filesystem::path& dataDir) {
+    std::map<std::string, std::string> names;
+    for (const task::TaskRow& row : task::loadTaskRows(task::taskFilePath(dataDir))) {
+        if (row.category.empty()) continue;
+        const task::CategoryLabel label = task::splitCategoryLabel(row.category);
+        const std::string name = text::trim(label.subject);
+        if (name != label.id) names[history::categorySubject(label.id)] = name;
+    }
+    return names;
+}
 
 }  // namespace
 
@@ -385,11 +415,12 @@ void PlanTab::reloadRuns() {
         problem(store.readError());
         return;
     }
+    const std::map<std::string, std::string> categoryNames = categoryNamesOfTasks(m_dataDir);
     for (const history::RunInfo& run : runs) {
         const QString label = QStringLiteral("#%1  %2  %3  %4  %5 行  %6")
                                   .arg(run.id)
                                   .arg(QString::fromStdString(history::runTimeText(run.time)),
-                                       HistoryView::kindCaption(run.kind), fromGbk(run.subject))
+                                       HistoryView::kindCaption(run.kind), subjectShown(run, categoryNames))
                                   .arg(run.rows)
                                   .arg(HistoryView::outcomeCaption(run.outcome));
         auto* item = new QListWidgetItem(label, m_runs);

@@ -12,6 +12,7 @@
 #include "gui/main_window.h"
 #include "gui/qt_main_panel.h"
 #include "history/history_store.h"
+#include "task/task_config.h"
 #include "text/gbk_text.h"
 
 #include "catalogue.h"
@@ -179,6 +180,34 @@ class PlanTabTest : public QObject {
         QVERIFY2(both.warningText().contains(QStringLiteral("#%1（已停止，12 行）").arg(stopped)),
                  qPrintable(both.warningText()));
         QVERIFY(gui::dialogs::shownMessages().isEmpty());
+    }
+
+    // A category run is listed by the category's name where a task names it.
+    void categoryRunsShowTheirName() {
+        task::TaskRow row;
+        row.caption = task::kindCaptions()[2];
+        row.category = text::gbk("女装 || 16");
+        row.pages = "1";
+        QVERIFY(task::saveTaskRows(task::taskFilePath(m_dir), {row}));
+        std::string error;
+        {
+            history::HistoryStore store(history::historyFile(m_dir));
+            QVERIFY(store.open(error));
+            history::RunInfo run;
+            run.kind = std::string(history::kKindCategory);
+            run.time = m_clock.now();
+            for (const char* subject : {"16", "16 \xD4\xCB\xB6\xAF\xD0\xAC", "99"}) {  // "运动鞋" in GBK
+                run.subject = subject;
+                QVERIFY(store.record(run, m_table.snapshot(), error) > 0);
+            }
+        }
+        gui::PlanTab tab(m_table, m_clock, m_dir);
+        QCOMPARE(tab.runList()->count(), 3);
+        QVERIFY2(tab.runList()->item(0)->text().contains(QStringLiteral("分类  分类 99")),
+                 qPrintable(tab.runList()->item(0)->text()));
+        QVERIFY2(tab.runList()->item(1)->text().contains(QStringLiteral("女装（16） 运动鞋")),
+                 qPrintable(tab.runList()->item(1)->text()));
+        QVERIFY(tab.runList()->item(2)->text().contains(QStringLiteral("女装（16）")));
     }
 
     void damagedHistoryIsSaidNotShownEmpty() {
