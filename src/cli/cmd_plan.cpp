@@ -113,6 +113,11 @@ int mineOfStore(CliContext& context, const CLI::App& command, const PlanOptions&
                   << (state.breakerTrip() ? " and was stopped after failures in a row" : "")
                   << "; items it did not read are not planned\n";
     }
+    if (!context.quiet && state.itemsLost > 0) {
+        std::cerr << "shelfwatch-cli: warning: " << state.itemsLost
+                  << " item pages of the store could not be read: those items' current slots are unknown, so "
+                     "they are planned as items without an end time\n";
+    }
     items = plan::mineOfTable(context.app.table);
     return kExitOk;
 }

@@ -67,7 +67,9 @@ bool validPrime(const PrimeHours& prime) {
 //   day(d) --[lo, hi]--> sink                              sink: supply -n
 // The unit arcs' costs grow with k, so a min-cost flow fills them in order and
 // pays W times the crowding sum (c + m)^2 less its constant part; W exceeds any
-// number of changes, so the flow minimises crowding first, then changes.
+// number of changes, so the flow minimises crowding first, then changes. The
+// costs stay within 64 bits while n * W * 2 (c + n) does: 300 000 items against
+// ten million listings in one slot, far beyond any seller's store.
 // A slot p never needs more unit arcs than max(a[p], level + 1 - c[p]), where
 // level = (sum of c over the day's prime slots + hi) / prime hours: if a slot
 // that received a moved item stood two listings above another slot of its day,
