@@ -549,7 +549,7 @@ TEST(PlanSummary, SameItemsAndTheDirectionOfTheChange) {
     const std::vector<Case> cases = {
         {"a fall", crowdedMonday, {PlanItem{"a", "t", WeekSlot{0, 10}}}, std::nullopt,
          {"\xe7\x94\xb1 36 \xe9\x99\x8d\xe4\xb8\xba 26"},  // 由 36 降为 26
-         {"crowding before: 36 (the 1 item in the prime hours now)", "crowding after: 26 (the same items; down from 36)"}},
+         {"crowding before: 36 (1 item in the prime hours now)", "crowding after: 26 (the same items; down from 36)"}},
         {"no change", WeekGrid{}, {PlanItem{"a", "t", WeekSlot{2, 10}}}, std::nullopt,
          {"\xe4\xb8\x8d\xe5\x8f\x98\xef\xbc\x88" "1\xef\xbc\x89"},  // 不变（1）
          {"crowding after: 1 (the same items; unchanged)"}},

@@ -21,7 +21,7 @@ std::string planSummary(const ListingPlan& plan) {
     const std::int64_t after = plan.crowdingSameAfter;
     out << "items kept: " << plan.kept << "\n"
         << "items to move: " << plan.moved << "\n"
-        << "crowding before: " << before << " (the " << items(sameItems(plan)) << " in the prime hours now)\n"
+        << "crowding before: " << before << " (" << items(sameItems(plan)) << " in the prime hours now)\n"
         << "crowding after: " << after << " (the same items; "
         << (after < before ? "down from " + std::to_string(before)
             : after > before ? "up from " + std::to_string(before)
