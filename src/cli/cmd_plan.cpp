@@ -69,7 +69,8 @@ int mineOfRun(CliContext& context, int runId, std::vector<plan::PlanItem>& items
     }
     for (history::RunRow& row : store.rows(runId)) {
         if (row.record.title.empty() && row.record.url.empty()) continue;
-        items.push_back(plan::planItem(std::move(row.record.url), std::move(row.record.title), row.record.endTime));
+        items.push_back(
+            plan::planItem(std::move(row.record.url), std::move(row.record.title), row.record.endTime));
     }
     if (!store.readError().empty()) {
         std::cerr << "shelfwatch-cli: " << store.readError() << "\n";
@@ -123,18 +124,20 @@ int mineOfStore(CliContext& context, const CLI::App& command, const PlanOptions&
 }
 
 int runPlan(CliContext& context, const CLI::App& command, const PlanOptions& options) {
-    const int mineSources =
-        (options.mine.empty() ? 0 : 1) + (options.mineStore.empty() ? 0 : 1) + (options.mineRun.empty() ? 0 : 1);
+    const int mineSources = (options.mine.empty() ? 0 : 1) + (options.mineStore.empty() ? 0 : 1) +
+                            (options.mineRun.empty() ? 0 : 1);
     if (mineSources != 1) {
-        return usageError(command, "name the seller's items with one of --mine FILE, --mine-store NICKNAME "
-                                   "or --mine-run ID");
+        return usageError(command,
+                          "name the seller's items with one of --mine FILE, --mine-store NICKNAME "
+                          "or --mine-run ID");
     }
     if (options.against.empty() && options.againstRun.empty()) {
         return usageError(command, "name the competition with --against FILE or --against-run ID");
     }
     int stdinReaders = options.mine == "-" ? 1 : 0;
     for (const std::string& file : options.against) stdinReaders += file == "-" ? 1 : 0;
-    if (stdinReaders > 1) return usageError(command, "only one of the tables can be read from standard input");
+    if (stdinReaders > 1)
+        return usageError(command, "only one of the tables can be read from standard input");
     plan::PrimeHours prime = plan::primeHoursSetting(context.app.dataDir);
     if (!options.prime.empty() && !plan::parsePrimeHours(options.prime, prime)) {
         return usageError(command,
@@ -155,7 +158,8 @@ int runPlan(CliContext& context, const CLI::App& command, const PlanOptions& opt
     int mineRunId = 0;
     if (!options.mineRun.empty() &&
         !parseWholeNumber(options.mineRun, 1, std::numeric_limits<int>::max(), mineRunId)) {
-        return usageError(command, "a run is named by its number in 'history', not \"" + options.mineRun + "\"");
+        return usageError(command,
+                          "a run is named by its number in 'history', not \"" + options.mineRun + "\"");
     }
     std::optional<std::int64_t> maxMoves;
     if (!options.maxMoves.empty()) {
@@ -198,7 +202,7 @@ int runPlan(CliContext& context, const CLI::App& command, const PlanOptions& opt
     if (!competition.ok) {
         std::cerr << "shelfwatch-cli: " << competition.error << "\n";
         return competition.failure == plan::SourceFailure::File ? kExitFile
-                                                                 : historyFailureExit(competition.failure);
+                                                                : historyFailureExit(competition.failure);
     }
     if (!context.quiet) {
         for (const history::RunInfo& run : plan::incompleteRuns(competition.runs)) {

@@ -177,7 +177,8 @@ PlanTab::PlanTab(const table::ResultTable& table, const item::Clock& clock, std:
     m_mineBrowse->setObjectName(QStringLiteral("mineBrowsePushButton"));
     m_mineStore = new QRadioButton(QStringLiteral("我的店铺"), mineGroup);
     m_mineStore->setObjectName(QStringLiteral("mineStoreRadioButton"));
-    m_mineStore->setToolTip(QStringLiteral("生成计划时先查询该店铺的全部宝贝（记入历史记录），再为它们做计划"));
+    m_mineStore->setToolTip(
+        QStringLiteral("生成计划时先查询该店铺的全部宝贝（记入历史记录），再为它们做计划"));
     m_mineStoreEdit = new QLineEdit(mineGroup);
     m_mineStoreEdit->setObjectName(QStringLiteral("mineStoreLineEdit"));
     m_mineStoreEdit->setPlaceholderText(QStringLiteral("掌柜昵称"));
@@ -188,7 +189,8 @@ PlanTab::PlanTab(const table::ResultTable& table, const item::Clock& clock, std:
     m_mineCurrent->setChecked(true);
     m_budgetCheck = new QCheckBox(QStringLiteral("最多调整"), mineGroup);
     m_budgetCheck->setObjectName(QStringLiteral("planBudgetCheckBox"));
-    m_budgetCheck->setToolTip(QStringLiteral("只调整不超过这么多件宝贝（没有下架时间的宝贝总要安排，不计在内）"));
+    m_budgetCheck->setToolTip(
+        QStringLiteral("只调整不超过这么多件宝贝（没有下架时间的宝贝总要安排，不计在内）"));
     m_budget = new QSpinBox(mineGroup);
     m_budget->setObjectName(QStringLiteral("planBudgetSpinBox"));
     m_budget->setRange(0, 1000000);
@@ -333,7 +335,9 @@ QString PlanTab::statusText() const { return m_status->text(); }
 
 QString PlanTab::warningText() const { return m_warning->isHidden() ? QString() : m_warning->text(); }
 
-QString PlanTab::historyProblem() const { return m_historyProblem->isHidden() ? QString() : m_historyProblem->text(); }
+QString PlanTab::historyProblem() const {
+    return m_historyProblem->isHidden() ? QString() : m_historyProblem->text();
+}
 
 void PlanTab::setMineSource(Source source, const QString& text) {
     if (source == Source::File) {
@@ -356,7 +360,8 @@ void PlanTab::setCompetitionSource(Source source, const QString& fileOrRunId) {
         m_againstRun->setChecked(true);
         for (int i = 0; i < m_runs->count(); ++i) {
             QListWidgetItem* item = m_runs->item(i);
-            if (item->data(Qt::UserRole).toLongLong() == fileOrRunId.toLongLong()) item->setCheckState(Qt::Checked);
+            if (item->data(Qt::UserRole).toLongLong() == fileOrRunId.toLongLong())
+                item->setCheckState(Qt::Checked);
         }
     } else {
         m_againstCurrent->setChecked(true);
@@ -368,7 +373,8 @@ void PlanTab::setCompetitionRuns(const QList<qlonglong>& runIds) {
     m_againstRun->setChecked(true);
     for (int i = 0; i < m_runs->count(); ++i) {
         QListWidgetItem* item = m_runs->item(i);
-        item->setCheckState(runIds.contains(item->data(Qt::UserRole).toLongLong()) ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(runIds.contains(item->data(Qt::UserRole).toLongLong()) ? Qt::Checked
+                                                                                   : Qt::Unchecked);
     }
 }
 
@@ -394,7 +400,8 @@ void PlanTab::chooseFile(QLineEdit* edit) {
 void PlanTab::reloadRuns() {
     QList<qlonglong> ticked;
     for (int i = 0; i < m_runs->count(); ++i) {
-        if (m_runs->item(i)->checkState() == Qt::Checked) ticked.append(m_runs->item(i)->data(Qt::UserRole).toLongLong());
+        if (m_runs->item(i)->checkState() == Qt::Checked)
+            ticked.append(m_runs->item(i)->data(Qt::UserRole).toLongLong());
     }
     m_runs->clear();
     m_historyProblem->clear();
@@ -476,7 +483,8 @@ bool PlanTab::makePlan() {
             return fail(QStringLiteral("查询我的店铺会替换当前数据：请选择竞品的文件或历史记录"));
         if (!m_storeWalker) return fail(QStringLiteral("这里不能查询店铺"));
         std::string error;
-        if (!m_storeWalker(nick, error)) return fail(QStringLiteral("查询店铺失败：") + QString::fromStdString(error));
+        if (!m_storeWalker(nick, error))
+            return fail(QStringLiteral("查询店铺失败：") + QString::fromStdString(error));
         reloadRuns();
         mine = plan::mineOfTable(m_resultTable);
     } else {
@@ -500,7 +508,8 @@ bool PlanTab::makePlan() {
             for (int i = 0; i < m_runs->count(); ++i) {
                 const QListWidgetItem* item = m_runs->item(i);
                 if (item->checkState() == Qt::Checked)
-                    sources.push_back({plan::CompetitionSource::Kind::Run, {}, item->data(Qt::UserRole).toLongLong()});
+                    sources.push_back(
+                        {plan::CompetitionSource::Kind::Run, {}, item->data(Qt::UserRole).toLongLong()});
             }
             if (sources.empty()) {
                 return fail(historyProblem().isEmpty() ? QStringLiteral("请勾选作为竞品的历史记录")
@@ -528,7 +537,8 @@ bool PlanTab::makePlan() {
     m_plan = plan::makePlan(std::move(mine), competition, prime, m_clock.now(), budget);
     showPlan(competition);
     if (!warnings.isEmpty()) {
-        m_warning->setText(QStringLiteral("注意：") + warnings.join(QStringLiteral("；")) + QStringLiteral("。"));
+        m_warning->setText(QStringLiteral("注意：") + warnings.join(QStringLiteral("；")) +
+                           QStringLiteral("。"));
         m_warning->show();
     }
     m_status->clear();

@@ -168,7 +168,9 @@ TEST_F(CliPlanTest, UsageAndInputErrors) {
     };
     const Case cases[] = {
         {"no competition", {"plan", "--mine", mine}, 2},
-        {"two sources of the seller's items", {"plan", "--mine", mine, "--mine-run", "1", "--against", csv}, 2},
+        {"two sources of the seller's items",
+         {"plan", "--mine", mine, "--mine-run", "1", "--against", csv},
+         2},
         {"budget not a number", {"plan", "--mine", mine, "--against", csv, "--max-moves", "x"}, 2},
         {"negative budget", {"plan", "--mine", mine, "--against", csv, "--max-moves", "-1"}, 2},
         {"two tables on standard input", {"plan", "--mine", mine, "--against", "-", "--against", "-"}, 2},
@@ -217,8 +219,8 @@ TEST_F(CliPlanTest, SeveralCompetitionsCountAnItemOnce) {
     ASSERT_EQ(both.exitCode, 0) << both.err;
     EXPECT_EQ(both.out, alone.out);  // the second table's items are all in the first
     EXPECT_NE(both.err.find("counted once"), std::string::npos) << both.err;
-    const CliRun runsAndFile =
-        cli({"plan", "--mine", mine, "--against-run", newer, "--against-run", older, "--against", second, "--json"});
+    const CliRun runsAndFile = cli({"plan", "--mine", mine, "--against-run", newer, "--against-run", older,
+                                    "--against", second, "--json"});
     ASSERT_EQ(runsAndFile.exitCode, 0) << runsAndFile.err;
     EXPECT_EQ(runsAndFile.out, alone.out);
     // The crowding counts the competition too: counted twice, it would grow.
@@ -276,9 +278,9 @@ TEST_F(CliPlanTest, IncompleteRunsWarnAndDamagedHistoryExitsFive) {
     for (const auto& damage : damages) {
         SCOPED_TRACE(damage.name);
         std::ofstream(file, std::ios::binary | std::ios::trunc) << damage.bytes;
-        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-                 {"plan", "--mine", mine, "--against-run", "1"},
-                 {"plan", "--mine-run", "1", "--against", csv}}) {
+        for (const std::vector<std::string>& args :
+             std::vector<std::vector<std::string>>{{"plan", "--mine", mine, "--against-run", "1"},
+                                                   {"plan", "--mine-run", "1", "--against", csv}}) {
             const CliRun run = cli(args);
             EXPECT_EQ(run.exitCode, 5) << run.out << run.err;
             EXPECT_EQ(run.out, "");
@@ -318,18 +320,19 @@ TEST_F(CliPlanTest, TheSellersStoreAndAChangeBudget) {
         fullChanges += !record["current"].is_null() && !record["kept"].get<bool>() ? 1 : 0;
     ASSERT_GT(fullChanges, 1);
     for (int k = 0; k <= fullChanges + 1; ++k) {
-        const CliRun budgeted =
-            cli({"plan", "--mine-run", storeRun, "--against", csv, "--json", "--max-moves", std::to_string(k)});
+        const CliRun budgeted = cli(
+            {"plan", "--mine-run", storeRun, "--against", csv, "--json", "--max-moves", std::to_string(k)});
         ASSERT_EQ(budgeted.exitCode, 0) << budgeted.err;
         int changes = 0;
         for (const nlohmann::json& record : nlohmann::json::parse(budgeted.out))
             changes += !record["current"].is_null() && !record["kept"].get<bool>() ? 1 : 0;
         EXPECT_EQ(changes, std::min(k, fullChanges)) << k;
-        const std::string line = "moving " + std::to_string(changes) + (changes == 1 ? " item" : " items") +
-                                 ": crowding ";
+        const std::string line =
+            "moving " + std::to_string(changes) + (changes == 1 ? " item" : " items") + ": crowding ";
         EXPECT_NE(budgeted.err.find(line), std::string::npos) << budgeted.err;
-        EXPECT_NE(budgeted.err.find("; the full plan moves " + std::to_string(fullChanges) + " items and reaches "),
-                  std::string::npos)
+        EXPECT_NE(
+            budgeted.err.find("; the full plan moves " + std::to_string(fullChanges) + " items and reaches "),
+            std::string::npos)
             << budgeted.err;
         if (k >= fullChanges) {
             EXPECT_EQ(budgeted.out, full.out) << k;

@@ -213,8 +213,10 @@ class PlanTabTest : public QObject {
     void damagedHistoryIsSaidNotShownEmpty() {
         std::ofstream(history::historyFile(m_dir), std::ios::binary) << std::string(20000, 'x');
         gui::PlanTab tab(m_table, m_clock, m_dir);
-        QVERIFY2(tab.historyProblem().contains(QStringLiteral("历史记录无法读取")), qPrintable(tab.historyProblem()));
-        QVERIFY(tab.historyProblem().contains(QString::fromStdU16String(history::historyFile(m_dir).u16string())));
+        QVERIFY2(tab.historyProblem().contains(QStringLiteral("历史记录无法读取")),
+                 qPrintable(tab.historyProblem()));
+        QVERIFY(tab.historyProblem().contains(
+            QString::fromStdU16String(history::historyFile(m_dir).u16string())));
         tab.setMineSource(gui::PlanTab::Source::File, QString::fromStdU16String(m_mine.u16string()));
         tab.setCompetitionRuns({});
         QVERIFY(!tab.makePlan());
@@ -257,9 +259,11 @@ class PlanTabTest : public QObject {
         QVERIFY(walked.empty());
         QCOMPARE(gui::dialogs::shownMessages().size(), 1);
         const fs::path competition = m_dir / "c.csv";
-        std::ofstream(competition, std::ios::binary) << "\xEF\xBB\xBF标题,地址,结束日期\r\n"
-                                                        "x,https://item.taobao.com/item.htm?id=9,2014年7月28日10时\r\n";
-        tab.setCompetitionSource(gui::PlanTab::Source::File, QString::fromStdU16String(competition.u16string()));
+        std::ofstream(competition, std::ios::binary)
+            << "\xEF\xBB\xBF标题,地址,结束日期\r\n"
+               "x,https://item.taobao.com/item.htm?id=9,2014年7月28日10时\r\n";
+        tab.setCompetitionSource(gui::PlanTab::Source::File,
+                                 QString::fromStdU16String(competition.u16string()));
         QVERIFY(tab.makePlan());
         QCOMPARE(walked, text::gbk("小美的店"));
         QCOMPARE(tab.plan()->entries.size(), std::size_t{4});
@@ -281,14 +285,16 @@ class PlanTabTest : public QObject {
         window.attach(&context);
 
         const fs::path competition = m_dir / "c.csv";
-        std::ofstream(competition, std::ios::binary) << "\xEF\xBB\xBF标题,地址,结束日期\r\n"
-                                                        "x,https://item.taobao.com/item.htm?id=9,2014年7月28日10时\r\n";
+        std::ofstream(competition, std::ios::binary)
+            << "\xEF\xBB\xBF标题,地址,结束日期\r\n"
+               "x,https://item.taobao.com/item.htm?id=9,2014年7月28日10时\r\n";
         gui::PlanTab tab(program.table(), program.clock(), market.dataDir);
         tab.setStoreWalker([&context](const std::string& nick, std::string& error) {
             return gui::handlers::walkStore(context, nick, error);
         });
         tab.setMineSource(gui::PlanTab::Source::Store, QStringLiteral("小美的店"));
-        tab.setCompetitionSource(gui::PlanTab::Source::File, QString::fromStdU16String(competition.u16string()));
+        tab.setCompetitionSource(gui::PlanTab::Source::File,
+                                 QString::fromStdU16String(competition.u16string()));
         // The walk takes the main window's page count: none set, none walked.
         QVERIFY(!tab.makePlan());
         QVERIFY(gui::dialogs::shownMessages().last().contains(QStringLiteral("页数")));

@@ -308,7 +308,7 @@ TEST(MakePlan, KeepsAsManyItemsAsPossibleThenFillsInTimeOrder) {
     }
     EXPECT_EQ(plan.kept, 6);
     EXPECT_EQ(plan.moved, 3);
-    EXPECT_EQ(plan.changed, 2);  // c had no slot: planned, but no change
+    EXPECT_EQ(plan.changed, 2);        // c had no slot: planned, but no change
     EXPECT_EQ(plan.crowdingAfter, 9);  // nine slots holding one item each
     // Before: Wednesday 9 held two (4), Monday 10, Sunday 9, Tuesday 10, Friday 9
     // and Wednesday 10 one each; Sunday 3h lies outside the prime hours.
@@ -345,7 +345,8 @@ Objective objectiveOf(const std::vector<PlanItem>& items, const std::vector<Week
         if (items[i].current && !(*items[i].current == s)) ++o.changes;
         o.starts.push_back(ahead[s.day][s.hour]);
     }
-    o.spread = *std::max_element(perDay.begin(), perDay.end()) - *std::min_element(perDay.begin(), perDay.end());
+    o.spread =
+        *std::max_element(perDay.begin(), perDay.end()) - *std::min_element(perDay.begin(), perDay.end());
     o.crowd = crowding(c, m, prime);
     std::sort(o.starts.begin(), o.starts.end());
     return o;
@@ -401,8 +402,8 @@ TEST(MakePlan, EveryBudgetAndNoBudgetAgainstExhaustiveSearch) {
         int most;  // items
     };
     const Setting settings[] = {{{9, 9}, 5}, {{20, 21}, 3}, {{0, 0}, 4}, {{23, 23}, 5}};
-    const DateTime nows[] = {kSundayEvening, fromCivil(2026, 12, 16, 9, 30, 0), fromCivil(2026, 12, 14, 0, 0, 0),
-                             fromCivil(2026, 12, 19, 23, 59, 59)};
+    const DateTime nows[] = {kSundayEvening, fromCivil(2026, 12, 16, 9, 30, 0),
+                             fromCivil(2026, 12, 14, 0, 0, 0), fromCivil(2026, 12, 19, 23, 59, 59)};
     int cases = 0;
     for (int round = 0; round < 60; ++round) {
         for (const Setting& setting : settings) {
@@ -547,42 +548,61 @@ TEST(PlanSummary, SameItemsAndTheDirectionOfTheChange) {
     busyElsewhere.counts[0][10] = 0;
     for (int d = 0; d < 7; ++d) busyElsewhere.counts[d][10] = d == 0 ? 0 : 3;
     const std::vector<Case> cases = {
-        {"a fall", crowdedMonday, {PlanItem{"a", "t", WeekSlot{0, 10}}}, std::nullopt,
+        {"a fall",
+         crowdedMonday,
+         {PlanItem{"a", "t", WeekSlot{0, 10}}},
+         std::nullopt,
          {"\xe7\x94\xb1 36 \xe9\x99\x8d\xe4\xb8\xba 26"},  // 由 36 降为 26
-         {"crowding before: 36 (1 item in the prime hours now)", "crowding after: 26 (the same items; down from 36)"}},
-        {"no change", WeekGrid{}, {PlanItem{"a", "t", WeekSlot{2, 10}}}, std::nullopt,
-         {"\xe4\xb8\x8d\xe5\x8f\x98\xef\xbc\x88" "1\xef\xbc\x89"},  // 不变（1）
+         {"crowding before: 36 (1 item in the prime hours now)",
+          "crowding after: 26 (the same items; down from 36)"}},
+        {"no change",
+         WeekGrid{},
+         {PlanItem{"a", "t", WeekSlot{2, 10}}},
+         std::nullopt,
+         {"\xe4\xb8\x8d\xe5\x8f\x98\xef\xbc\x88"
+          "1\xef\xbc\x89"},  // 不变（1）
          {"crowding after: 1 (the same items; unchanged)"}},
         // Two items in Monday 10h, free of competition, and five without an end
         // time: one item a day, so one of the two leaves for a slot of three
         // listings: the crowding over the same two items rises (4 to 1 + 7).
-        {"a rise", busyElsewhere,
-         {PlanItem{"a", "t", WeekSlot{0, 10}}, PlanItem{"b", "t", WeekSlot{0, 10}}, PlanItem{"c", "t", std::nullopt},
-          PlanItem{"d", "t", std::nullopt}, PlanItem{"e", "t", std::nullopt}, PlanItem{"f", "t", std::nullopt},
+        {"a rise",
+         busyElsewhere,
+         {PlanItem{"a", "t", WeekSlot{0, 10}}, PlanItem{"b", "t", WeekSlot{0, 10}},
+          PlanItem{"c", "t", std::nullopt}, PlanItem{"d", "t", std::nullopt},
+          PlanItem{"e", "t", std::nullopt}, PlanItem{"f", "t", std::nullopt},
           PlanItem{"g", "t", std::nullopt}},
          std::nullopt,
          {"\xe5\x8d\x87\xe4\xb8\xba"},  // 升为
          {"(the same items; up from "}},
-        {"outside and without an end time", WeekGrid{},
-         {PlanItem{"a", "t", WeekSlot{0, 10}}, PlanItem{"b", "t", WeekSlot{1, 3}}, PlanItem{"c", "t", std::nullopt}},
+        {"outside and without an end time",
+         WeekGrid{},
+         {PlanItem{"a", "t", WeekSlot{0, 10}}, PlanItem{"b", "t", WeekSlot{1, 3}},
+          PlanItem{"c", "t", std::nullopt}},
          std::nullopt,
          {"\xe5\x8f\xa6\xe6\x9c\x89 1 \xe4\xbb\xb6"},  // 另有 1 件
-         {"not in the prime hours now: 1 outside them, 1 without an end time; with them planned the crowding is 3"}},
-        {"a budget", crowdedMonday,
-         {PlanItem{"a", "t", WeekSlot{0, 10}}, PlanItem{"b", "t", WeekSlot{0, 10}}, PlanItem{"c", "t", WeekSlot{0, 10}}},
+         {"not in the prime hours now: 1 outside them, 1 without an end time; with them planned the crowding "
+          "is 3"}},
+        {"a budget",
+         crowdedMonday,
+         {PlanItem{"a", "t", WeekSlot{0, 10}}, PlanItem{"b", "t", WeekSlot{0, 10}},
+          PlanItem{"c", "t", WeekSlot{0, 10}}},
          1,
          {"\xe6\x9c\x80\xe5\xa4\x9a\xe8\xb0\x83\xe6\x95\xb4 1 \xe4\xbb\xb6"},  // 最多调整 1 件
          {"moving 1 item: crowding 64 \xe2\x86\x92 50; the full plan moves 3 items and reaches 28"}},
     };
     for (const Case& c : cases) {
-        const ListingPlan plan = makePlan(c.items, c.competition, PrimeHours{9, 11}, kSundayEvening, c.budget);
+        const ListingPlan plan =
+            makePlan(c.items, c.competition, PrimeHours{9, 11}, kSundayEvening, c.budget);
         const std::string chinese = text::gbkToUtf8(planSummaryText(plan));
         const std::string english = planSummary(plan);
-        for (const char* part : c.chinese) EXPECT_NE(chinese.find(part), std::string::npos) << c.what << ": " << chinese;
-        for (const char* part : c.english) EXPECT_NE(english.find(part), std::string::npos) << c.what << ": " << english;
+        for (const char* part : c.chinese)
+            EXPECT_NE(chinese.find(part), std::string::npos) << c.what << ": " << chinese;
+        for (const char* part : c.english)
+            EXPECT_NE(english.find(part), std::string::npos) << c.what << ": " << english;
         // A rise is never called a fall.
         if (plan.crowdingSameAfter >= plan.crowdingBefore) {
-            EXPECT_EQ(chinese.find("\xe9\x99\x8d\xe4\xb8\xba"), std::string::npos) << c.what << ": " << chinese;
+            EXPECT_EQ(chinese.find("\xe9\x99\x8d\xe4\xb8\xba"), std::string::npos)
+                << c.what << ": " << chinese;
         }
     }
 }
@@ -671,8 +691,7 @@ TEST(BestHours, WeeklyCountsAndNeverAnHourThatHasBegun) {
     const std::vector<BestHour> best = bestHours(grid, week, PrimeHours{9, 23}, kSundayEvening, 4);
     EXPECT_EQ(best, (std::vector<BestHour>{{7, 10, 0}, {7, 19, 0}, {0, 20, 1}, {3, 15, 1}}));
     // Every hour offered lies ahead, within the week; each once.
-    const std::vector<BestHour> all =
-        bestHours(grid, week, PrimeHours{0, 23}, kSundayEvening, 1000);
+    const std::vector<BestHour> all = bestHours(grid, week, PrimeHours{0, 23}, kSundayEvening, 1000);
     EXPECT_EQ(all.size(), 7u * 24u);
     std::set<std::int64_t> starts;
     for (const BestHour& hour : all) {

@@ -38,7 +38,6 @@ bool validPrime(const PrimeHours& prime) {
     return prime.first >= 0 && prime.last < kSlotHours && prime.first <= prime.last;
 }
 
-// ---------------------------------------------------------------------------
 // The solver.
 //
 // The items reduce to counts: a[s] items sit in week slot s now (s = day * 24 +
@@ -87,7 +86,6 @@ bool validPrime(const PrimeHours& prime) {
 // given as many items as any optimal flow still allows (pushing flow around a
 // cycle of tight arcs through it) and then fixed: the lexicographically largest
 // item counts in time order, which is the smallest sorted list of start times.
-// ---------------------------------------------------------------------------
 
 constexpr int kWeekSlots = kWeekDays * kSlotHours;
 
@@ -224,7 +222,8 @@ Solution solveWindow(const Problem& p, std::int64_t lo, std::int64_t hi, std::in
         upper[a] = arcs[i].upper;
         cost[a] = arcs[i].cost;
     }
-    for (std::size_t i = 0; i < supply.size(); ++i) supplies[graph.nodeFromId(static_cast<int>(i))] = supply[i];
+    for (std::size_t i = 0; i < supply.size(); ++i)
+        supplies[graph.nodeFromId(static_cast<int>(i))] = supply[i];
     lemon::NetworkSimplex<Graph, std::int64_t, std::int64_t> simplex(graph);
     simplex.lowerMap(lower).upperMap(upper).costMap(cost).supplyMap(supplies);
     if (simplex.run() != decltype(simplex)::OPTIMAL) return result;
@@ -245,7 +244,7 @@ Solution solveWindow(const Problem& p, std::int64_t lo, std::int64_t hi, std::in
         outArcs[static_cast<std::size_t>(arcs[i].from)].push_back(static_cast<int>(i));
         inArcs[static_cast<std::size_t>(arcs[i].to)].push_back(static_cast<int>(i));
     }
-    std::vector<int> via(supply.size());   // arc reaching the node, +1; negative: walked backwards
+    std::vector<int> via(supply.size());  // arc reaching the node, +1; negative: walked backwards
     std::vector<int> queue;
     // A path from `from` to `to` over free arcs; augments it and the closing arc by
     // as much as they allow. Returns the amount.
@@ -303,7 +302,8 @@ Solution solveWindow(const Problem& p, std::int64_t lo, std::int64_t hi, std::in
     result.ok = true;
     for (std::size_t i = 0; i < arcs.size(); ++i) result.cost += flow[i] * arcs[i].cost;
     for (int s = 0; s < kWeekSlots; ++s) {
-        for (int a : countArcs[static_cast<std::size_t>(s)]) result.count[s] += flow[static_cast<std::size_t>(a)];
+        for (int a : countArcs[static_cast<std::size_t>(s)])
+            result.count[s] += flow[static_cast<std::size_t>(a)];
         if (keepArc[s] >= 0) result.keep[s] = flow[static_cast<std::size_t>(keepArc[s])];
     }
     return result;
@@ -343,7 +343,8 @@ Solution solve(const Problem& p, std::int64_t budget) {
     std::map<std::int64_t, Solution> solved;
     auto at = [&](std::int64_t lo) -> const Solution& {
         auto found = solved.find(lo);
-        if (found == solved.end()) found = solved.emplace(lo, solveWindow(p, lo, lo + spread, budget, forced)).first;
+        if (found == solved.end())
+            found = solved.emplace(lo, solveWindow(p, lo, lo + spread, budget, forced)).first;
         return found->second;
     };
     auto costAt = [&](std::int64_t lo) {
@@ -505,8 +506,7 @@ ListingPlan makePlan(std::vector<PlanItem> items, const report::WeekGrid& compet
     plan.fullChanged = changesOf(problem, full);
     // A budget at least the full plan's changes gives the full plan (it is also
     // the best of every plan within the budget).
-    const Solution solution =
-        maxMoves && *maxMoves < plan.fullChanged ? solve(problem, *maxMoves) : full;
+    const Solution solution = maxMoves && *maxMoves < plan.fullChanged ? solve(problem, *maxMoves) : full;
     const SlotCounts planned = slotCountsOf(solution);
     plan.fullCrowdingAfter = crowding(competition, slotCountsOf(full), prime);
     plan.crowdingAfter = crowding(competition, planned, prime);

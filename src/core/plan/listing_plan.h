@@ -113,11 +113,11 @@ struct ListingPlan {
     // slots and as planned.
     std::int64_t crowdingBefore = 0;
     std::int64_t crowdingSameAfter = 0;
-    std::int64_t crowdingAfter = 0;  // every item as planned
-    std::int64_t outsideNow = 0;     // items whose current slot lies outside the prime hours
-    std::int64_t noEndTime = 0;      // items without a current slot
-    std::int64_t outsideKept = 0;    // items the plan leaves outside the prime hours (a budget)
-    std::int64_t dayImbalance = 0;   // most minus fewest items of a weekday, as planned
+    std::int64_t crowdingAfter = 0;        // every item as planned
+    std::int64_t outsideNow = 0;           // items whose current slot lies outside the prime hours
+    std::int64_t noEndTime = 0;            // items without a current slot
+    std::int64_t outsideKept = 0;          // items the plan leaves outside the prime hours (a budget)
+    std::int64_t dayImbalance = 0;         // most minus fewest items of a weekday, as planned
     std::optional<std::int64_t> maxMoves;  // the budget, when one was given
     // With a budget: what the plan without one changes and reaches.
     std::int64_t fullChanged = 0;

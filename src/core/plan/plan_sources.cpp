@@ -63,7 +63,8 @@ MergedCompetition readCompetitions(const std::vector<CompetitionSource>& sources
                 store.emplace(history::historyFile(dataDir));
                 std::string error;
                 if (!store->openExisting(error)) {
-                    result.failure = store->missing() ? SourceFailure::NoHistory : SourceFailure::DamagedHistory;
+                    result.failure =
+                        store->missing() ? SourceFailure::NoHistory : SourceFailure::DamagedHistory;
                     result.error = store->missing() ? name + ": no history (" + error + ")" : error;
                     return result;
                 }

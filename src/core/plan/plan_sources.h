@@ -22,8 +22,8 @@ namespace shelfwatch::plan {
 struct CompetitionSource {
     enum class Kind { File, Run };
     Kind kind = Kind::File;
-    std::string file;       // UTF-8 path, or "-" for standard input
-    std::int64_t run = 0;   // a run of the history
+    std::string file;      // UTF-8 path, or "-" for standard input
+    std::int64_t run = 0;  // a run of the history
 };
 
 enum class SourceFailure {
@@ -38,11 +38,11 @@ struct MergedCompetition {
     bool ok = false;
     std::string error;  // UTF-8, names the source and why it cannot be read
     SourceFailure failure = SourceFailure::None;
-    std::int64_t rows = 0;        // rows of every source
+    std::int64_t rows = 0;  // rows of every source
     report::WeekGrid week;
-    std::int64_t counted = 0;     // rows with a readable end time in the pattern
-    std::int64_t ownSkipped = 0;  // rows that were the seller's own items
-    std::int64_t repeated = 0;    // rows of an item an earlier source had
+    std::int64_t counted = 0;            // rows with a readable end time in the pattern
+    std::int64_t ownSkipped = 0;         // rows that were the seller's own items
+    std::int64_t repeated = 0;           // rows of an item an earlier source had
     std::vector<history::RunInfo> runs;  // the runs read, in the order given
 };
 

@@ -23,7 +23,7 @@ std::string planSummary(const ListingPlan& plan) {
         << "items to move: " << plan.moved << "\n"
         << "crowding before: " << before << " (" << items(sameItems(plan)) << " in the prime hours now)\n"
         << "crowding after: " << after << " (the same items; "
-        << (after < before ? "down from " + std::to_string(before)
+        << (after < before   ? "down from " + std::to_string(before)
             : after > before ? "up from " + std::to_string(before)
                              : std::string("unchanged"))
         << ")\n";
@@ -62,9 +62,9 @@ std::string planSummaryText(const ListingPlan& plan) {
     }
     if (plan.maxMoves) {
         out += text::gbk("最多调整 ") + std::to_string(*plan.maxMoves) + text::gbk(" 件：调整 ") +
-               std::to_string(plan.changed) + text::gbk(" 件，拥挤度 ") + std::to_string(plan.crowdingBefore) +
-               text::gbk(" → ") + std::to_string(plan.crowdingAfter) + text::gbk("；完整计划调整 ") +
-               std::to_string(plan.fullChanged) + text::gbk(" 件，可达 ") +
+               std::to_string(plan.changed) + text::gbk(" 件，拥挤度 ") +
+               std::to_string(plan.crowdingBefore) + text::gbk(" → ") + std::to_string(plan.crowdingAfter) +
+               text::gbk("；完整计划调整 ") + std::to_string(plan.fullChanged) + text::gbk(" 件，可达 ") +
                std::to_string(plan.fullCrowdingAfter) + text::gbk("。");
         if (plan.outsideKept > 0) {
             out += text::gbk("仍有 ") + std::to_string(plan.outsideKept) + text::gbk(" 件在上架时段外。");
