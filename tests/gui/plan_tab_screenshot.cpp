@@ -2,7 +2,8 @@
 // ending mostly in the evening, recorded as two runs, one of them stopped) and a
 // seller's 40 items into a PNG (docs/plan-tab.png), with a change budget, so
 // its look can be reviewed without the program.
-// Usage: gui_plan_tab_screenshot OUTPUT.png   (QT_QPA_PLATFORM=offscreen)
+// Usage: gui_plan_tab_screenshot OUTPUT.png [HEIGHT]   (QT_QPA_PLATFORM=offscreen;
+// the height defaults to 860, 700 is about what the analysis window leaves the tab)
 #include "gui/plan_tab.h"
 #include "history/history_store.h"
 #include "text/gbk_text.h"
@@ -11,7 +12,9 @@
 #include <QPixmap>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -93,7 +96,7 @@ int main(int argc, char** argv) {
     tab->setCompetitionRuns({whole, part});
     tab->setMaxMoves(12);
     tab->setStoreWalker([](const std::string&, std::string&) { return true; });
-    tabs.resize(1000, 860);
+    tabs.resize(1000, argc > 2 ? std::max(400, std::atoi(argv[2])) : 860);
     tabs.show();
     QApplication::processEvents();
     const bool planned = tab->makePlan();
