@@ -2,13 +2,17 @@
 // competing rows already in memory (as the result table holds them), from the
 // rows to the finished plan: the weekly pattern counted over every row (the
 // seller's own items left out by address), then the plan itself; and the plan
-// alone on a counted pattern.
+// alone on a counted pattern. Each without a change budget and with one (a
+// budget below the full plan's changes solves the flow twice: the budgeted plan
+// and the full one it is compared with). The seller's items end anywhere in the
+// week, a third of them outside the prime hours, one in fifty with no end.
 #include "table/result_table.h"
 
 #include "plan/listing_plan.h"
 #include "plan/plan_input.h"
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <random>
 
 namespace {
@@ -45,10 +49,16 @@ const std::vector<plan::PlanItem>& mine(int items) {
         for (int i = 0; i < items; ++i) {
             list.push_back(plan::planItem(
                 "https://item.taobao.com/item.htm?id=" + std::to_string(900000000 + i),
-                "mine " + std::to_string(i), item::dateTimeText(item::addSeconds(kNow, offset(random)))));
+                "mine " + std::to_string(i),
+                i % 50 == 49 ? std::string() : item::dateTimeText(item::addSeconds(kNow, offset(random)))));
         }
     }
     return list;
+}
+
+// -1: no budget.
+std::optional<std::int64_t> budgetOf(std::int64_t arg) {
+    return arg < 0 ? std::nullopt : std::optional<std::int64_t>(arg);
 }
 
 void BM_PlanAgainstLoadedRows(benchmark::State& state) {
@@ -56,7 +66,8 @@ void BM_PlanAgainstLoadedRows(benchmark::State& state) {
     const std::vector<plan::PlanItem>& items = mine(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         const plan::CompetitionRead read = plan::competitionOfTable(rows, items);
-        const plan::ListingPlan result = plan::makePlan(items, read.week, plan::PrimeHours{9, 23}, kNow);
+        const plan::ListingPlan result =
+            plan::makePlan(items, read.week, plan::PrimeHours{9, 23}, kNow, budgetOf(state.range(2)));
         benchmark::DoNotOptimize(result.crowdingAfter);
     }
     state.SetItemsProcessed(state.iterations() * state.range(1));
@@ -66,14 +77,25 @@ void BM_PlanOnCountedPattern(benchmark::State& state) {
     const std::vector<plan::PlanItem>& items = mine(static_cast<int>(state.range(0)));
     const plan::CompetitionRead read = plan::competitionOfTable(competition(1000000), items);
     for (auto _ : state) {
-        const plan::ListingPlan result = plan::makePlan(items, read.week, plan::PrimeHours{9, 23}, kNow);
+        const plan::ListingPlan result =
+            plan::makePlan(items, read.week, plan::PrimeHours{9, 23}, kNow, budgetOf(state.range(1)));
         benchmark::DoNotOptimize(result.crowdingAfter);
+        state.counters["changed"] = static_cast<double>(result.changed);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 }  // namespace
 
-BENCHMARK(BM_PlanAgainstLoadedRows)->Args({10000, 1000000})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlanOnCountedPattern)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlanAgainstLoadedRows)
+    ->Args({10000, 1000000, -1})
+    ->Args({10000, 1000000, 1000})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlanOnCountedPattern)
+    ->Args({10000, -1})
+    ->Args({10000, 0})
+    ->Args({10000, 100})
+    ->Args({10000, 1000})
+    ->Args({10000, 5000})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,15 +1,21 @@
 #include "gui/plan_tab.h"
 
 #include "gui/dialogs.h"
+#include "gui/history_view.h"
 #include "gui/qt_text.h"
 #include "history/history_store.h"
 #include "history/run_diff.h"
+#include "task/task_config.h"
+#include "task/task_run.h"
+#include "text/gbk_text.h"
 
 #include "plan/best_hours.h"
 #include "plan/plan_input.h"
 #include "plan/plan_output.h"
+#include "plan/plan_sources.h"
+#include "plan/plan_summary.h"
 #include <QButtonGroup>
-#include <QComboBox>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,13 +23,16 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 
 namespace shelfwatch::gui {
@@ -46,6 +55,33 @@ QColor heat(std::int64_t count, std::int64_t most) {
 }
 
 std::filesystem::path pathOf(const QString& file) { return std::filesystem::path(file.toStdU16String()); }
+
+// A run's subject as the user knows it: a category run records its id (and the
+// keyword it was limited to); its name comes from the category tasks' labels
+// ("女装 || 16"), where one names it.
+QString subjectShown(const history::RunInfo& run, const std::map<std::string, std::string>& categoryNames) {
+    if (run.kind != history::kKindCategory) return fromGbk(run.subject);
+    const std::size_t space = run.subject.find(' ');
+    const std::string id = run.subject.substr(0, space);
+    const std::string keyword = space == std::string::npos ? std::string() : run.subject.substr(space + 1);
+    const auto name = categoryNames.find(id);
+    QString shown = name != categoryNames.end() && !name->second.empty()
+                        ? QStringLiteral("%1（%2）").arg(fromGbk(name->second), fromGbk(id))
+                        : QStringLiteral("分类 %1").arg(fromGbk(id));
+    if (!keyword.empty()) shown += QLatin1Char(' ') + fromGbk(keyword);
+    return shown;
+}
+
+std::map<std::string, std::string> categoryNamesOfTasks(const std::filesystem::path& dataDir) {
+    std::map<std::string, std::string> names;
+    for (const task::TaskRow& row : task::loadTaskRows(task::taskFilePath(dataDir))) {
+        if (row.category.empty()) continue;
+        const task::CategoryLabel label = task::splitCategoryLabel(row.category);
+        const std::string name = text::trim(label.subject);
+        if (name != label.id) names[history::categorySubject(label.id)] = name;
+    }
+    return names;
+}
 
 }  // namespace
 
@@ -139,15 +175,39 @@ PlanTab::PlanTab(const table::ResultTable& table, const item::Clock& clock, std:
     m_mineFileEdit->setPlaceholderText(QStringLiteral("Excel、CSV 或 JSON 表格"));
     m_mineBrowse = new QPushButton(QStringLiteral("浏览…"), mineGroup);
     m_mineBrowse->setObjectName(QStringLiteral("mineBrowsePushButton"));
+    m_mineStore = new QRadioButton(QStringLiteral("我的店铺"), mineGroup);
+    m_mineStore->setObjectName(QStringLiteral("mineStoreRadioButton"));
+    m_mineStore->setToolTip(
+        QStringLiteral("生成计划时先查询该店铺的全部宝贝（记入历史记录），再为它们做计划"));
+    m_mineStoreEdit = new QLineEdit(mineGroup);
+    m_mineStoreEdit->setObjectName(QStringLiteral("mineStoreLineEdit"));
+    m_mineStoreEdit->setPlaceholderText(QStringLiteral("掌柜昵称"));
     auto* mineChoice = new QButtonGroup(this);
     mineChoice->addButton(m_mineCurrent);
     mineChoice->addButton(m_mineFile);
+    mineChoice->addButton(m_mineStore);
     m_mineCurrent->setChecked(true);
+    m_budgetCheck = new QCheckBox(QStringLiteral("最多调整"), mineGroup);
+    m_budgetCheck->setObjectName(QStringLiteral("planBudgetCheckBox"));
+    m_budgetCheck->setToolTip(
+        QStringLiteral("只调整不超过这么多件宝贝（没有下架时间的宝贝总要安排，不计在内）"));
+    m_budget = new QSpinBox(mineGroup);
+    m_budget->setObjectName(QStringLiteral("planBudgetSpinBox"));
+    m_budget->setRange(0, 1000000);
+    m_budget->setValue(5);
+    m_budget->setSuffix(QStringLiteral(" 件"));
+    auto* budgetRow = new QHBoxLayout;
+    budgetRow->addWidget(m_budgetCheck);
+    budgetRow->addWidget(m_budget);
+    budgetRow->addStretch(1);
     auto* mineLayout = new QGridLayout(mineGroup);
     mineLayout->addWidget(m_mineCurrent, 0, 0);
     mineLayout->addWidget(m_mineFile, 1, 0);
     mineLayout->addWidget(m_mineFileEdit, 1, 1);
     mineLayout->addWidget(m_mineBrowse, 1, 2);
+    mineLayout->addWidget(m_mineStore, 2, 0);
+    mineLayout->addWidget(m_mineStoreEdit, 2, 1, 1, 2);
+    mineLayout->addLayout(budgetRow, 3, 0, 1, 3);
     mineLayout->setColumnStretch(1, 1);
 
     auto* againstGroup = new QGroupBox(QStringLiteral("竞品"), this);
@@ -162,8 +222,15 @@ PlanTab::PlanTab(const table::ResultTable& table, const item::Clock& clock, std:
     m_againstFileEdit->setPlaceholderText(QStringLiteral("Excel、CSV 或 JSON 表格"));
     m_againstBrowse = new QPushButton(QStringLiteral("浏览…"), againstGroup);
     m_againstBrowse->setObjectName(QStringLiteral("againstBrowsePushButton"));
-    m_runs = new QComboBox(againstGroup);
-    m_runs->setObjectName(QStringLiteral("againstRunComboBox"));
+    m_runs = new QListWidget(againstGroup);
+    m_runs->setObjectName(QStringLiteral("againstRunList"));
+    m_runs->setToolTip(QStringLiteral("勾选一条或多条历史记录；同一宝贝出现在多条记录中只计一次"));
+    m_runs->setMaximumHeight(92);
+    m_historyProblem = new QLabel(againstGroup);
+    m_historyProblem->setObjectName(QStringLiteral("planHistoryProblemLabel"));
+    m_historyProblem->setWordWrap(true);
+    m_historyProblem->setStyleSheet(QStringLiteral("color: #b71c1c;"));
+    m_historyProblem->hide();
     auto* againstChoice = new QButtonGroup(this);
     againstChoice->addButton(m_againstCurrent);
     againstChoice->addButton(m_againstFile);
@@ -174,17 +241,23 @@ PlanTab::PlanTab(const table::ResultTable& table, const item::Clock& clock, std:
     againstLayout->addWidget(m_againstFile, 1, 0);
     againstLayout->addWidget(m_againstFileEdit, 1, 1);
     againstLayout->addWidget(m_againstBrowse, 1, 2);
-    againstLayout->addWidget(m_againstRun, 2, 0);
+    againstLayout->addWidget(m_againstRun, 2, 0, Qt::AlignTop);
     againstLayout->addWidget(m_runs, 2, 1, 1, 2);
+    againstLayout->addWidget(m_historyProblem, 3, 1, 1, 2);
     againstLayout->setColumnStretch(1, 1);
 
     m_planButton = new QPushButton(QStringLiteral("生成计划"), this);
     m_planButton->setObjectName(QStringLiteral("makePlanPushButton"));
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("planStatusLabel"));
+    m_warning = new QLabel(this);
+    m_warning->setObjectName(QStringLiteral("planWarningLabel"));
+    m_warning->setWordWrap(true);
+    m_warning->setStyleSheet(QStringLiteral("color: #b71c1c;"));
+    m_warning->hide();
     auto* inputs = new QHBoxLayout;
-    inputs->addWidget(mineGroup, 1);
-    inputs->addWidget(againstGroup, 1);
+    inputs->addWidget(mineGroup, 4);
+    inputs->addWidget(againstGroup, 5);
     auto* planColumn = new QVBoxLayout;
     planColumn->addStretch(1);
     planColumn->addWidget(m_planButton);
@@ -228,6 +301,7 @@ PlanTab::PlanTab(const table::ResultTable& table, const item::Clock& clock, std:
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(inputs);
+    layout->addWidget(m_warning);
     layout->addWidget(m_heatmap);
     layout->addWidget(legend);
     layout->addWidget(m_summary);
@@ -236,9 +310,15 @@ PlanTab::PlanTab(const table::ResultTable& table, const item::Clock& clock, std:
 
     connect(m_mineBrowse, &QPushButton::clicked, this, [this] { chooseFile(m_mineFileEdit); });
     connect(m_againstBrowse, &QPushButton::clicked, this, [this] { chooseFile(m_againstFileEdit); });
-    for (QRadioButton* radio : {m_mineCurrent, m_mineFile, m_againstCurrent, m_againstFile, m_againstRun}) {
+    for (QRadioButton* radio :
+         {m_mineCurrent, m_mineFile, m_mineStore, m_againstCurrent, m_againstFile, m_againstRun}) {
         connect(radio, &QRadioButton::toggled, this, &PlanTab::updateInputs);
     }
+    connect(m_budgetCheck, &QCheckBox::toggled, this, &PlanTab::updateInputs);
+    // Ticking a run chooses the history as the competition.
+    connect(m_runs, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        if (item != nullptr && item->checkState() == Qt::Checked) m_againstRun->setChecked(true);
+    });
     connect(m_planButton, &QPushButton::clicked, this, &PlanTab::makePlan);
     connect(m_exportXlsx, &QPushButton::clicked, this, [this] { exportPlan(plan::PlanFormat::Xlsx); });
     connect(m_exportCsv, &QPushButton::clicked, this, [this] { exportPlan(plan::PlanFormat::Csv); });
@@ -253,9 +333,22 @@ PlanTab::PlanTab(const table::ResultTable& table, const item::Clock& clock, std:
 
 QString PlanTab::statusText() const { return m_status->text(); }
 
-void PlanTab::setMineSource(Source source, const QString& file) {
-    (source == Source::File ? m_mineFile : m_mineCurrent)->setChecked(true);
-    if (source == Source::File) m_mineFileEdit->setText(file);
+QString PlanTab::warningText() const { return m_warning->isHidden() ? QString() : m_warning->text(); }
+
+QString PlanTab::historyProblem() const {
+    return m_historyProblem->isHidden() ? QString() : m_historyProblem->text();
+}
+
+void PlanTab::setMineSource(Source source, const QString& text) {
+    if (source == Source::File) {
+        m_mineFile->setChecked(true);
+        m_mineFileEdit->setText(text);
+    } else if (source == Source::Store) {
+        m_mineStore->setChecked(true);
+        m_mineStoreEdit->setText(text);
+    } else {
+        m_mineCurrent->setChecked(true);
+    }
 }
 
 void PlanTab::setCompetitionSource(Source source, const QString& fileOrRunId) {
@@ -265,11 +358,34 @@ void PlanTab::setCompetitionSource(Source source, const QString& fileOrRunId) {
     } else if (source == Source::Run) {
         reloadRuns();
         m_againstRun->setChecked(true);
-        const int index = m_runs->findData(fileOrRunId.toLongLong());
-        if (index >= 0) m_runs->setCurrentIndex(index);
+        for (int i = 0; i < m_runs->count(); ++i) {
+            QListWidgetItem* item = m_runs->item(i);
+            if (item->data(Qt::UserRole).toLongLong() == fileOrRunId.toLongLong())
+                item->setCheckState(Qt::Checked);
+        }
     } else {
         m_againstCurrent->setChecked(true);
     }
+}
+
+void PlanTab::setCompetitionRuns(const QList<qlonglong>& runIds) {
+    reloadRuns();
+    m_againstRun->setChecked(true);
+    for (int i = 0; i < m_runs->count(); ++i) {
+        QListWidgetItem* item = m_runs->item(i);
+        item->setCheckState(runIds.contains(item->data(Qt::UserRole).toLongLong()) ? Qt::Checked
+                                                                                   : Qt::Unchecked);
+    }
+}
+
+void PlanTab::setMaxMoves(std::optional<int> k) {
+    m_budgetCheck->setChecked(k.has_value());
+    if (k) m_budget->setValue(*k);
+}
+
+void PlanTab::setStoreWalker(StoreWalker walker) {
+    m_storeWalker = std::move(walker);
+    updateInputs();
 }
 
 void PlanTab::chooseFile(QLineEdit* edit) {
@@ -282,25 +398,57 @@ void PlanTab::chooseFile(QLineEdit* edit) {
 }
 
 void PlanTab::reloadRuns() {
+    QList<qlonglong> ticked;
+    for (int i = 0; i < m_runs->count(); ++i) {
+        if (m_runs->item(i)->checkState() == Qt::Checked)
+            ticked.append(m_runs->item(i)->data(Qt::UserRole).toLongLong());
+    }
     m_runs->clear();
+    m_historyProblem->clear();
+    m_historyProblem->hide();
     if (m_dataDir.empty()) return;
     history::HistoryStore store(history::historyFile(m_dataDir));
     std::string error;
-    if (!store.openExisting(error)) return;
-    for (const history::RunInfo& run : store.runs()) {
-        const QString label =
-            QStringLiteral("#%1  %2  %3  (%4)")
-                .arg(run.id)
-                .arg(QString::fromStdString(history::runTimeText(run.time)), fromGbk(run.subject))
-                .arg(run.rows);
-        m_runs->addItem(label, QVariant::fromValue<qlonglong>(run.id));
+    auto problem = [this](const std::string& why) {
+        m_historyProblem->setText(QStringLiteral("历史记录无法读取：") + QString::fromStdString(why));
+        m_historyProblem->show();
+    };
+    if (!store.openExisting(error)) {
+        if (!store.missing()) problem(error);
+        return;
+    }
+    const std::vector<history::RunInfo> runs = store.runs();
+    if (!store.readError().empty()) {
+        problem(store.readError());
+        return;
+    }
+    const std::map<std::string, std::string> categoryNames = categoryNamesOfTasks(m_dataDir);
+    for (const history::RunInfo& run : runs) {
+        const QString label = QStringLiteral("#%1  %2  %3  %4  %5 行  %6")
+                                  .arg(run.id)
+                                  .arg(QString::fromStdString(history::runTimeText(run.time)),
+                                       HistoryView::kindCaption(run.kind), subjectShown(run, categoryNames))
+                                  .arg(run.rows)
+                                  .arg(HistoryView::outcomeCaption(run.outcome));
+        auto* item = new QListWidgetItem(label, m_runs);
+        item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(run.id));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(ticked.contains(run.id) ? Qt::Checked : Qt::Unchecked);
+        item->setToolTip(label);
+        if (!history::isComplete(run.outcome)) {
+            item->setForeground(QColor(183, 28, 28));
+            item->setToolTip(label + QStringLiteral("\n这次运行没有走完，其竞品数据不全"));
+        }
     }
 }
 
 void PlanTab::updateInputs() {
     m_mineFileEdit->setEnabled(m_mineFile->isChecked());
     m_againstFileEdit->setEnabled(m_againstFile->isChecked());
-    m_runs->setEnabled(m_againstRun->isChecked());
+    m_mineStoreEdit->setEnabled(m_mineStore->isChecked());
+    m_mineStore->setEnabled(m_storeWalker != nullptr || m_mineStore->isChecked());
+    m_budget->setEnabled(m_budgetCheck->isChecked());
+    m_runs->setEnabled(m_againstRun->isChecked() || m_runs->count() > 0);
     m_againstRun->setEnabled(m_runs->count() > 0 || m_againstRun->isChecked());
     const bool planned = m_plan.has_value();
     m_exportXlsx->setEnabled(planned);
@@ -310,6 +458,8 @@ void PlanTab::updateInputs() {
 
 bool PlanTab::makePlan() {
     m_status->setText(QStringLiteral("分析中，请稍候。。。"));
+    m_warning->clear();
+    m_warning->hide();
     QCoreApplication::processEvents();
     auto fail = [this](const QString& message) {
         m_status->clear();
@@ -325,30 +475,72 @@ bool PlanTab::makePlan() {
         if (!read.read.ok)
             return fail(QStringLiteral("无法读取表格：") + QString::fromStdString(read.read.error));
         mine = std::move(read.items);
+    } else if (m_mineStore->isChecked()) {
+        const std::string nick = text::trim(toGbk(m_mineStoreEdit->text()));
+        if (nick.empty()) return fail(QStringLiteral("请输入我的店铺的掌柜昵称"));
+        // The walk fills the current table: it cannot be the competition too.
+        if (m_againstCurrent->isChecked())
+            return fail(QStringLiteral("查询我的店铺会替换当前数据：请选择竞品的文件或历史记录"));
+        if (!m_storeWalker) return fail(QStringLiteral("这里不能查询店铺"));
+        std::string error;
+        if (!m_storeWalker(nick, error))
+            return fail(QStringLiteral("查询店铺失败：") + QString::fromStdString(error));
+        reloadRuns();
+        mine = plan::mineOfTable(m_resultTable);
     } else {
         mine = plan::mineOfTable(m_resultTable);
     }
     if (mine.empty()) return fail(QStringLiteral("没有可计划的宝贝"));
     QCoreApplication::processEvents();
 
-    plan::CompetitionRead competition;
-    if (m_againstFile->isChecked()) {
-        const QString file = m_againstFileEdit->text().trimmed();
-        if (file.isEmpty()) return fail(QStringLiteral("请选择竞品的表格文件"));
-        competition = plan::readCompetition(file.toStdString(), noInput, mine);
-    } else if (m_againstRun->isChecked()) {
-        if (m_runs->currentIndex() < 0) return fail(QStringLiteral("没有历史记录"));
-        competition = plan::competitionOfRun(m_dataDir, m_runs->currentData().toLongLong(), mine);
+    report::WeekGrid competition;
+    QStringList warnings;
+    if (m_againstCurrent->isChecked()) {
+        const plan::CompetitionRead read = plan::competitionOfTable(m_resultTable, mine);
+        competition = read.week;
     } else {
-        competition = plan::competitionOfTable(m_resultTable, mine);
-    }
-    if (!competition.read.ok) {
-        return fail(QStringLiteral("无法读取竞品：") + QString::fromStdString(competition.read.error));
+        std::vector<plan::CompetitionSource> sources;
+        if (m_againstFile->isChecked()) {
+            const QString file = m_againstFileEdit->text().trimmed();
+            if (file.isEmpty()) return fail(QStringLiteral("请选择竞品的表格文件"));
+            sources.push_back({plan::CompetitionSource::Kind::File, file.toStdString(), 0});
+        } else {
+            for (int i = 0; i < m_runs->count(); ++i) {
+                const QListWidgetItem* item = m_runs->item(i);
+                if (item->checkState() == Qt::Checked)
+                    sources.push_back(
+                        {plan::CompetitionSource::Kind::Run, {}, item->data(Qt::UserRole).toLongLong()});
+            }
+            if (sources.empty()) {
+                return fail(historyProblem().isEmpty() ? QStringLiteral("请勾选作为竞品的历史记录")
+                                                       : historyProblem());
+            }
+        }
+        const plan::MergedCompetition read = plan::readCompetitions(sources, m_dataDir, noInput, mine);
+        if (!read.ok) {
+            if (read.failure == plan::SourceFailure::DamagedHistory)
+                return fail(QStringLiteral("历史记录无法读取：") + QString::fromStdString(read.error));
+            return fail(QStringLiteral("无法读取竞品：") + QString::fromStdString(read.error));
+        }
+        for (const history::RunInfo& run : plan::incompleteRuns(read.runs)) {
+            warnings << QStringLiteral("历史记录 #%1（%2，%3 行）没有走完，竞品数据不全")
+                            .arg(run.id)
+                            .arg(HistoryView::outcomeCaption(run.outcome))
+                            .arg(run.rows);
+        }
+        competition = read.week;
     }
     const plan::PrimeHours prime =
         m_dataDir.empty() ? plan::PrimeHours{} : plan::primeHoursSetting(m_dataDir);
-    m_plan = plan::makePlan(std::move(mine), competition.week, prime, m_clock.now());
-    showPlan(competition.week);
+    const std::optional<std::int64_t> budget =
+        m_budgetCheck->isChecked() ? std::optional<std::int64_t>(m_budget->value()) : std::nullopt;
+    m_plan = plan::makePlan(std::move(mine), competition, prime, m_clock.now(), budget);
+    showPlan(competition);
+    if (!warnings.isEmpty()) {
+        m_warning->setText(QStringLiteral("注意：") + warnings.join(QStringLiteral("；")) +
+                           QStringLiteral("。"));
+        m_warning->show();
+    }
     m_status->clear();
     updateInputs();
     return true;
@@ -359,16 +551,7 @@ void PlanTab::showPlan(const report::WeekGrid& competition) {
     plan::SlotCounts planned{};
     for (const plan::PlanEntry& entry : plan.entries) ++planned[entry.planned.day][entry.planned.hour];
     m_heatmap->setData(competition, planned, plan.prime);
-    m_summary->setText(
-        QStringLiteral("共 %1 件：保留 %2 件，调整 %3 件；拥挤度（各时段竞品与我的宝贝数之和的平方和）"
-                       "由 %4 降为 %5。上架时段 %6–%7 时。")
-            .arg(plan.entries.size())
-            .arg(plan.kept)
-            .arg(plan.moved)
-            .arg(plan.crowdingBefore)
-            .arg(plan.crowdingAfter)
-            .arg(plan.prime.first)
-            .arg(plan.prime.last));
+    m_summary->setText(fromGbk(plan::planSummaryText(plan)));
     m_table->setUpdatesEnabled(false);
     m_table->setRowCount(static_cast<int>(plan.entries.size()));
     for (int r = 0; r < static_cast<int>(plan.entries.size()); ++r) {

@@ -1,10 +1,13 @@
-// The analysis window's tab "上架计划": the seller's items (the current table or
-// a file) planned against the competition (the current table, a file or a run
-// of the history), shown as a weekly heatmap of the competition with the
-// planned items drawn over it and as the plan's table, and exported as a
-// workbook, a CSV or a calendar file. The planning itself is the core's
-// (plan::makePlan); this tab only chooses inputs and shows the result. The
-// heatmap paints with QPainter alone. Window thread only.
+// The analysis window's tab "上架计划": the seller's items (the current table, a
+// file, or their store walked now) planned against the competition (the current
+// table, a file, or any number of ticked runs of the history, an item in several
+// counted once), optionally changing at most K items, shown as a weekly heatmap
+// of the competition with the planned items drawn over it and as the plan's
+// table, and exported as a workbook, a CSV or a calendar file. A run that did not
+// walk to its end is used with a warning naming its outcome and rows; a history
+// that cannot be read says so where the runs would be. The planning itself is
+// the core's (plan::makePlan); this tab only chooses inputs and shows the
+// result. The heatmap paints with QPainter alone. Window thread only.
 #pragma once
 
 #include "item/listing_time.h"
@@ -16,11 +19,15 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 
 class QButtonGroup;
-class QComboBox;
+class QCheckBox;
 class QLabel;
+class QListWidget;
+class QSpinBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -59,9 +66,21 @@ class PlanTab final : public QWidget {
             QWidget* parent = nullptr);
 
     // Where the seller's items and the competition come from.
-    enum class Source { CurrentTable, File, Run };
-    void setMineSource(Source source, const QString& file = {});
+    enum class Source { CurrentTable, File, Run, Store };
+    // File: `text` is the file; Store: the seller's nickname.
+    void setMineSource(Source source, const QString& text = {});
+    // Run: ticks that run (others stay ticked as they were).
     void setCompetitionSource(Source source, const QString& fileOrRunId = {});
+    // Ticks exactly these runs (and chooses the history as the competition).
+    void setCompetitionRuns(const QList<qlonglong>& runIds);
+    // The change budget: none, or at most `k` items changed.
+    void setMaxMoves(std::optional<int> k);
+
+    // Walks the seller's store (GBK nickname) into the current table and
+    // records it, as the main window's store query does; false with a message
+    // (UTF-8) when the walk could not run. Without one the store input is off.
+    using StoreWalker = std::function<bool(const std::string& nick, std::string& error)>;
+    void setStoreWalker(StoreWalker walker);
 
     // "生成计划": reads both, plans and shows; false (with a message) when an
     // input cannot be read.
@@ -73,6 +92,11 @@ class PlanTab final : public QWidget {
     QTableWidget* planTable() const { return m_table; }
     WeekHeatmap* heatmap() const { return m_heatmap; }
     QString statusText() const;
+    // The warning under the inputs (a run that did not walk to its end); empty when none.
+    QString warningText() const;
+    // What the run list says when the history cannot be read; empty when it can.
+    QString historyProblem() const;
+    QListWidget* runList() const { return m_runs; }
 
   private:
     void chooseFile(QLineEdit* edit);
@@ -87,14 +111,21 @@ class PlanTab final : public QWidget {
     QRadioButton* m_mineFile = nullptr;
     QLineEdit* m_mineFileEdit = nullptr;
     QPushButton* m_mineBrowse = nullptr;
+    QRadioButton* m_mineStore = nullptr;
+    QLineEdit* m_mineStoreEdit = nullptr;
+    StoreWalker m_storeWalker;
     QRadioButton* m_againstCurrent = nullptr;
     QRadioButton* m_againstFile = nullptr;
     QRadioButton* m_againstRun = nullptr;
     QLineEdit* m_againstFileEdit = nullptr;
     QPushButton* m_againstBrowse = nullptr;
-    QComboBox* m_runs = nullptr;
+    QListWidget* m_runs = nullptr;
+    QLabel* m_historyProblem = nullptr;
+    QCheckBox* m_budgetCheck = nullptr;
+    QSpinBox* m_budget = nullptr;
     QPushButton* m_planButton = nullptr;
     QLabel* m_status = nullptr;
+    QLabel* m_warning = nullptr;
     QLabel* m_summary = nullptr;
     WeekHeatmap* m_heatmap = nullptr;
     QTableWidget* m_table = nullptr;

@@ -2,6 +2,7 @@
 // a search wrote (CSV, workbook, JSON on standard input, a recorded run give one
 // plan), its JSON records, the calendar file read back by Python's icalendar
 // where installed, the workbook, and the usage errors.
+#include "history/history_store.h"
 #include "report/workbook_reader.h"
 
 #include "support/simulated_market.h"
@@ -167,7 +168,12 @@ TEST_F(CliPlanTest, UsageAndInputErrors) {
     };
     const Case cases[] = {
         {"no competition", {"plan", "--mine", mine}, 2},
-        {"two competitions", {"plan", "--mine", mine, "--against", csv, "--against-run", "1"}, 2},
+        {"two sources of the seller's items",
+         {"plan", "--mine", mine, "--mine-run", "1", "--against", csv},
+         2},
+        {"budget not a number", {"plan", "--mine", mine, "--against", csv, "--max-moves", "x"}, 2},
+        {"negative budget", {"plan", "--mine", mine, "--against", csv, "--max-moves", "-1"}, 2},
+        {"two tables on standard input", {"plan", "--mine", mine, "--against", "-", "--against", "-"}, 2},
         {"both on standard input", {"plan", "--mine", "-", "--against", "-"}, 2},
         {"prime hours backwards", {"plan", "--mine", mine, "--against", csv, "--prime", "23-9"}, 2},
         {"prime hour 24", {"plan", "--mine", mine, "--against", csv, "--prime", "9-24"}, 2},
@@ -179,11 +185,158 @@ TEST_F(CliPlanTest, UsageAndInputErrors) {
          {"plan", "--mine", mine, "--against", csv, "--out", "/nonexistent/p.ics"},
          5},
         {"no such run", {"plan", "--mine", mine, "--against-run", "99"}, 1},
+        {"no such run of the seller", {"plan", "--mine-run", "99", "--against", csv}, 1},
     };
     for (const Case& c : cases) {
         const CliRun run = cli(c.args);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.why << "\n" << run.err;
         EXPECT_FALSE(run.err.empty()) << c.why;
+    }
+}
+
+std::vector<nlohmann::json> historyRuns(const CliRun& history) {
+    EXPECT_EQ(history.exitCode, 0) << history.err;
+    std::vector<nlohmann::json> runs;
+    for (const nlohmann::json& run : nlohmann::json::parse(history.out)) runs.push_back(run);
+    return runs;
+}
+
+// Several competitions: files and runs given several times, an item found in
+// several counted once, so a run and the table it wrote plan as the run alone.
+TEST_F(CliPlanTest, SeveralCompetitionsCountAnItemOnce) {
+    const std::string first = (dataDir / "a.csv").string();
+    const std::string second = (dataDir / "b.csv").string();
+    ASSERT_EQ(cli({"--quiet", "search", "连衣裙", "--pages", "2", "--out", first}).exitCode, 0);
+    ASSERT_EQ(cli({"--quiet", "search", "连衣裙", "--out", second}).exitCode, 0);
+    const std::vector<nlohmann::json> runs = historyRuns(cli({"history", "--json"}));
+    ASSERT_EQ(runs.size(), 2u);
+    const std::string newer = std::to_string(runs[0]["id"].get<int>());
+    const std::string older = std::to_string(runs[1]["id"].get<int>());
+
+    const CliRun alone = cli({"plan", "--mine", mine, "--against", first, "--json"});
+    ASSERT_EQ(alone.exitCode, 0) << alone.err;
+    const CliRun both = cli({"plan", "--mine", mine, "--against", first, "--against", second, "--json"});
+    ASSERT_EQ(both.exitCode, 0) << both.err;
+    EXPECT_EQ(both.out, alone.out);  // the second table's items are all in the first
+    EXPECT_NE(both.err.find("counted once"), std::string::npos) << both.err;
+    const CliRun runsAndFile = cli({"plan", "--mine", mine, "--against-run", newer, "--against-run", older,
+                                    "--against", second, "--json"});
+    ASSERT_EQ(runsAndFile.exitCode, 0) << runsAndFile.err;
+    EXPECT_EQ(runsAndFile.out, alone.out);
+    // The crowding counts the competition too: counted twice, it would grow.
+    auto crowding = [](const std::string& err) {
+        const std::size_t at = err.find("crowding before: ");
+        return at == std::string::npos ? std::string() : err.substr(at, err.find('\n', at) - at);
+    };
+    EXPECT_FALSE(crowding(alone.err).empty()) << alone.err;
+    EXPECT_EQ(crowding(both.err), crowding(alone.err));
+    EXPECT_EQ(crowding(runsAndFile.err), crowding(alone.err));
+}
+
+// A run that did not walk to its end is used with a warning naming its outcome
+// and rows; a damaged history exits 5 naming the file, as history and diff do.
+TEST_F(CliPlanTest, IncompleteRunsWarnAndDamagedHistoryExitsFive) {
+    const std::string csv = (dataDir / "r.csv").string();
+    ASSERT_EQ(cli({"--quiet", "search", "连衣裙", "--pages", "2", "--out", csv}).exitCode, 0);
+    {
+        history::HistoryStore store(history::historyFile(dataDir));
+        std::string error;
+        ASSERT_TRUE(store.open(error)) << error;
+        const std::vector<history::RunRow> rows = store.rows(1);
+        ASSERT_GT(rows.size(), 31u);
+        std::vector<table::ItemRecord> part;
+        for (std::size_t i = 0; i < 31; ++i) part.push_back(rows[i].record);
+        history::RunInfo stopped;
+        stopped.time = item::fromCivil(2014, 7, 31, 8, 0, 0);
+        stopped.kind = std::string(history::kKindKeyword);
+        stopped.subject = "dress";
+        stopped.pages = 2;
+        stopped.outcome = history::Outcome::Stopped;
+        ASSERT_EQ(store.record(stopped, part, error), 2) << error;
+    }
+    const CliRun complete = cli({"plan", "--mine", mine, "--against-run", "1"});
+    ASSERT_EQ(complete.exitCode, 0) << complete.err;
+    EXPECT_EQ(complete.err.find("warning"), std::string::npos) << complete.err;
+    const CliRun partial = cli({"plan", "--mine", mine, "--against-run", "2"});
+    ASSERT_EQ(partial.exitCode, 0) << partial.err;
+    EXPECT_NE(partial.err.find("warning: the competition of run 2 (stopped, 31 rows) is incomplete"),
+              std::string::npos)
+        << partial.err;
+    const CliRun mineFromIt = cli({"plan", "--mine-run", "2", "--against", csv});
+    ASSERT_EQ(mineFromIt.exitCode, 0) << mineFromIt.err;
+    EXPECT_NE(mineFromIt.err.find("run 2 (stopped, 31 rows)"), std::string::npos) << mineFromIt.err;
+
+    const fs::path file = dataDir / "history.sqlite";
+    for (const char* side : {"-wal", "-shm"}) fs::remove(file.string() + side);
+    const std::string whole = readFile(file);
+    std::string random(whole.size(), '\0');
+    for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 2654435761u) >> 11);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } damages[] = {{"random bytes", random}, {"truncated", whole.substr(0, 3000)}};
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << damage.bytes;
+        for (const std::vector<std::string>& args :
+             std::vector<std::vector<std::string>>{{"plan", "--mine", mine, "--against-run", "1"},
+                                                   {"plan", "--mine-run", "1", "--against", csv}}) {
+            const CliRun run = cli(args);
+            EXPECT_EQ(run.exitCode, 5) << run.out << run.err;
+            EXPECT_EQ(run.out, "");
+            EXPECT_NE(run.err.find(file.string()), std::string::npos) << run.err;
+        }
+    }
+    fs::remove(file);
+    const CliRun none = cli({"plan", "--mine", mine, "--against-run", "1"});
+    EXPECT_EQ(none.exitCode, 1) << none.err;
+    EXPECT_NE(none.err.find("no history"), std::string::npos) << none.err;
+}
+
+// The seller's own store walked by plan itself (recorded like any walk), the
+// same items as a recorded store run gives; a budget caps the changes and says
+// what it buys.
+TEST_F(CliPlanTest, TheSellersStoreAndAChangeBudget) {
+    const std::string csv = (dataDir / "r.csv").string();
+    ASSERT_EQ(cli({"--quiet", "search", "连衣裙", "--pages", "2", "--out", csv}).exitCode, 0);
+    const CliRun store = cli({"--quiet", "plan", "--mine-store", "小美的店", "--against", csv, "--json"});
+    ASSERT_EQ(store.exitCode, 0) << store.err;
+    const std::vector<nlohmann::json> runs = historyRuns(cli({"history", "--json"}));
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0]["kind"], "store");
+    EXPECT_EQ(runs[0]["subject"], "小美的店");
+    const nlohmann::json planned = nlohmann::json::parse(store.out);
+    ASSERT_EQ(planned.size(), runs[0]["rows"].get<std::size_t>());
+    ASSERT_GT(planned.size(), 2u);
+    const std::string storeRun = std::to_string(runs[0]["id"].get<int>());
+    const CliRun fromRun = cli({"--quiet", "plan", "--mine-run", storeRun, "--against", csv, "--json"});
+    ASSERT_EQ(fromRun.exitCode, 0) << fromRun.err;
+    EXPECT_EQ(fromRun.out, store.out);
+
+    const CliRun full = cli({"plan", "--mine-run", storeRun, "--against", csv, "--json"});
+    ASSERT_EQ(full.exitCode, 0) << full.err;
+    int fullChanges = 0;
+    for (const nlohmann::json& record : nlohmann::json::parse(full.out))
+        fullChanges += !record["current"].is_null() && !record["kept"].get<bool>() ? 1 : 0;
+    ASSERT_GT(fullChanges, 1);
+    for (int k = 0; k <= fullChanges + 1; ++k) {
+        const CliRun budgeted = cli(
+            {"plan", "--mine-run", storeRun, "--against", csv, "--json", "--max-moves", std::to_string(k)});
+        ASSERT_EQ(budgeted.exitCode, 0) << budgeted.err;
+        int changes = 0;
+        for (const nlohmann::json& record : nlohmann::json::parse(budgeted.out))
+            changes += !record["current"].is_null() && !record["kept"].get<bool>() ? 1 : 0;
+        EXPECT_EQ(changes, std::min(k, fullChanges)) << k;
+        const std::string line =
+            "moving " + std::to_string(changes) + (changes == 1 ? " item" : " items") + ": crowding ";
+        EXPECT_NE(budgeted.err.find(line), std::string::npos) << budgeted.err;
+        EXPECT_NE(
+            budgeted.err.find("; the full plan moves " + std::to_string(fullChanges) + " items and reaches "),
+            std::string::npos)
+            << budgeted.err;
+        if (k >= fullChanges) {
+            EXPECT_EQ(budgeted.out, full.out) << k;
+        }
     }
 }
 

@@ -354,7 +354,7 @@ class AnalysisWindowTest : public QObject {
         QCOMPARE(painted->days()[1].counts[9], 1);
         QVERIFY(painted->summary().contains(QStringLiteral("共 3 件")));
         // 15h has begun and 16h has two: the first is the hour after.
-        QCOMPARE(painted->bestLines().front(), QStringLiteral("2014-7-25 星期五 17:00–17:59 · 0 件下架"));
+        QCOMPARE(painted->bestLines().front(), QStringLiteral("2014-7-25 星期五 17:00–17:59 · 每周 0 件下架"));
 
         const QImage image = painted->grab().toImage();
         auto centre = [&](QRect cell) {

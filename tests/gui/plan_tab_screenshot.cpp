@@ -1,15 +1,20 @@
 // Renders the "上架计划" tab over a typical competition (a few thousand listings
-// ending mostly in the evening) and a seller's 40 items into a PNG
-// (docs/plan-tab.png), so its look can be reviewed without the program.
-// Usage: gui_plan_tab_screenshot OUTPUT.png   (QT_QPA_PLATFORM=offscreen)
+// ending mostly in the evening, recorded as two runs, one of them stopped) and a
+// seller's 40 items into a PNG (docs/plan-tab.png), with a change budget, so
+// its look can be reviewed without the program.
+// Usage: gui_plan_tab_screenshot OUTPUT.png [HEIGHT]   (QT_QPA_PLATFORM=offscreen;
+// the height defaults to 860, 700 is about what the analysis window leaves the tab)
 #include "gui/plan_tab.h"
+#include "history/history_store.h"
 #include "text/gbk_text.h"
 
 #include <QApplication>
 #include <QPixmap>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -57,6 +62,29 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The competition as two recorded runs: the whole walk, and one stopped
+    // early (its items are in the first: counted once).
+    std::int64_t whole = 0, part = 0;
+    {
+        history::HistoryStore store(history::historyFile(dir));
+        std::string error;
+        if (!store.open(error)) return 1;
+        history::RunInfo run;
+        run.kind = std::string(history::kKindKeyword);
+        run.subject = text::gbk("连衣裙");
+        run.pages = 70;
+        run.time = item::addSeconds(clock.now(), -3600);
+        whole = store.record(run, competition.snapshot(), error);
+        std::vector<table::ItemRecord> first = competition.snapshot();
+        first.resize(310);
+        run.subject = text::gbk("冬季连衣裙");
+        run.pages = 7;
+        run.outcome = history::Outcome::Stopped;
+        run.time = item::addSeconds(clock.now(), -600);
+        part = store.record(run, first, error);
+        if (whole <= 0 || part <= 0) return 1;
+    }
+
     QTabWidget tabs;
     tabs.setDocumentMode(true);
     tabs.addTab(new QWidget, QStringLiteral("下架时间分析"));
@@ -65,8 +93,10 @@ int main(int argc, char** argv) {
     tabs.addTab(tab, QStringLiteral("上架计划"));
     tabs.setCurrentWidget(tab);
     tab->setMineSource(gui::PlanTab::Source::File, QString::fromStdU16String(mine.u16string()));
-    tab->setCompetitionSource(gui::PlanTab::Source::CurrentTable);
-    tabs.resize(1000, 760);
+    tab->setCompetitionRuns({whole, part});
+    tab->setMaxMoves(12);
+    tab->setStoreWalker([](const std::string&, std::string&) { return true; });
+    tabs.resize(1000, argc > 2 ? std::max(400, std::atoi(argv[2])) : 860);
     tabs.show();
     QApplication::processEvents();
     const bool planned = tab->makePlan();

@@ -1,15 +1,30 @@
 // The "上架计划" tab: the seller's items from a file planned against the current
 // table and against a recorded run of the same rows (one plan), the heatmap and
-// table showing it, the three exports, and an unreadable input reported.
+// table showing it, the three exports, and an unreadable input reported; several
+// ticked runs counting an item once, a stopped run warned of, a damaged history
+// said where the runs would be, the change budget, and the seller's store.
 #include "gui/plan_tab.h"
 
+#include "app/app.h"
 #include "gui/dialogs.h"
+#include "gui/gui_context.h"
+#include "gui/handlers/handlers.h"
+#include "gui/main_window.h"
+#include "gui/qt_main_panel.h"
 #include "history/history_store.h"
+#include "task/task_config.h"
 #include "text/gbk_text.h"
 
+#include "catalogue.h"
 #include "gui_harness.h"
+#include "market_sim.h"
 #include "plan/plan_output.h"
+#include "support/simulated_market.h"
+#include "support/watched_fetcher.h"
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QTableWidget>
 #include <QTest>
 
@@ -122,6 +137,182 @@ class PlanTabTest : public QObject {
         QVERIFY(!tab.makePlan());
         QCOMPARE(gui::dialogs::shownMessages().size(), 1);
         QVERIFY(!tab.plan().has_value());
+    }
+
+    void severalRunsOneItemOnceAndAStoppedRunWarned() {
+        std::string error;
+        std::int64_t done = 0, stopped = 0;
+        {
+            history::HistoryStore store(history::historyFile(m_dir));
+            QVERIFY(store.open(error));
+            history::RunInfo run;
+            run.kind = "keyword";
+            run.subject = "x";
+            run.time = m_clock.now();
+            done = store.record(run, m_table.snapshot(), error);
+            run.outcome = history::Outcome::Stopped;
+            std::vector<table::ItemRecord> part = m_table.snapshot();
+            part.resize(12);
+            stopped = store.record(run, part, error);
+            QVERIFY(done > 0 && stopped > 0);
+        }
+        gui::PlanTab one(m_table, m_clock, m_dir);
+        one.setMineSource(gui::PlanTab::Source::File, QString::fromStdU16String(m_mine.u16string()));
+        one.setCompetitionRuns({done});
+        QVERIFY(one.makePlan());
+        QVERIFY(one.warningText().isEmpty());
+        // The run list names each run's kind, rows and outcome.
+        QCOMPARE(one.runList()->count(), 2);
+        QVERIFY(one.runList()->item(0)->text().contains(QStringLiteral("关键字")));
+        QVERIFY(one.runList()->item(0)->text().contains(QStringLiteral("12 行")));
+        QVERIFY(one.runList()->item(0)->text().contains(QStringLiteral("已停止")));
+
+        gui::PlanTab both(m_table, m_clock, m_dir);
+        both.setMineSource(gui::PlanTab::Source::File, QString::fromStdU16String(m_mine.u16string()));
+        both.setCompetitionRuns({done, stopped});
+        QVERIFY(both.makePlan());
+        // The stopped run's items are all in the other: the plan is the same.
+        QCOMPARE(both.plan()->crowdingBefore, one.plan()->crowdingBefore);
+        for (std::size_t i = 0; i < one.plan()->entries.size(); ++i) {
+            QVERIFY(both.plan()->entries[i].planned == one.plan()->entries[i].planned);
+            QCOMPARE(both.plan()->entries[i].competitors, one.plan()->entries[i].competitors);
+        }
+        QVERIFY2(both.warningText().contains(QStringLiteral("#%1（已停止，12 行）").arg(stopped)),
+                 qPrintable(both.warningText()));
+        QVERIFY(gui::dialogs::shownMessages().isEmpty());
+    }
+
+    // A category run is listed by the category's name where a task names it.
+    void categoryRunsShowTheirName() {
+        task::TaskRow row;
+        row.caption = task::kindCaptions()[2];
+        row.category = text::gbk("女装 || 16");
+        row.pages = "1";
+        QVERIFY(task::saveTaskRows(task::taskFilePath(m_dir), {row}));
+        std::string error;
+        {
+            history::HistoryStore store(history::historyFile(m_dir));
+            QVERIFY(store.open(error));
+            history::RunInfo run;
+            run.kind = std::string(history::kKindCategory);
+            run.time = m_clock.now();
+            for (const char* subject : {"16", "16 \xD4\xCB\xB6\xAF\xD0\xAC", "99"}) {  // "运动鞋" in GBK
+                run.subject = subject;
+                QVERIFY(store.record(run, m_table.snapshot(), error) > 0);
+            }
+        }
+        gui::PlanTab tab(m_table, m_clock, m_dir);
+        QCOMPARE(tab.runList()->count(), 3);
+        QVERIFY2(tab.runList()->item(0)->text().contains(QStringLiteral("分类  分类 99")),
+                 qPrintable(tab.runList()->item(0)->text()));
+        QVERIFY2(tab.runList()->item(1)->text().contains(QStringLiteral("女装（16） 运动鞋")),
+                 qPrintable(tab.runList()->item(1)->text()));
+        QVERIFY(tab.runList()->item(2)->text().contains(QStringLiteral("女装（16）")));
+    }
+
+    void damagedHistoryIsSaidNotShownEmpty() {
+        std::ofstream(history::historyFile(m_dir), std::ios::binary) << std::string(20000, 'x');
+        gui::PlanTab tab(m_table, m_clock, m_dir);
+        QVERIFY2(tab.historyProblem().contains(QStringLiteral("历史记录无法读取")),
+                 qPrintable(tab.historyProblem()));
+        QVERIFY(tab.historyProblem().contains(
+            QString::fromStdU16String(history::historyFile(m_dir).u16string())));
+        tab.setMineSource(gui::PlanTab::Source::File, QString::fromStdU16String(m_mine.u16string()));
+        tab.setCompetitionRuns({});
+        QVERIFY(!tab.makePlan());
+        QCOMPARE(gui::dialogs::shownMessages().size(), 1);
+        QVERIFY(gui::dialogs::shownMessages().first().contains(QStringLiteral("历史记录无法读取")));
+    }
+
+    void budgetCapsTheChanges() {
+        gui::PlanTab tab(m_table, m_clock, m_dir);
+        tab.setMineSource(gui::PlanTab::Source::File, QString::fromStdU16String(m_mine.u16string()));
+        QVERIFY(tab.makePlan());
+        const std::int64_t full = tab.plan()->changed;
+        QVERIFY(full > 0);
+        tab.setMaxMoves(0);
+        QVERIFY(tab.makePlan());
+        QCOMPARE(tab.plan()->changed, std::int64_t{0});
+        const QString summary = tab.findChild<QLabel*>(QStringLiteral("planSummaryLabel"))->text();
+        QVERIFY2(summary.contains(QStringLiteral("最多调整 0 件：调整 0 件")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("完整计划调整 %1 件").arg(full)), qPrintable(summary));
+    }
+
+    void theSellersStoreIsWalkedThenPlanned() {
+        table::ResultTable current;  // what the store walk fills
+        gui::PlanTab tab(current, m_clock, m_dir);
+        std::string walked;
+        tab.setStoreWalker([&](const std::string& nick, std::string&) {
+            walked = nick;
+            for (int i = 0; i < 4; ++i) {
+                table::ItemRecord r;
+                r.url = "https://item.taobao.com/item.htm?id=" + std::to_string(700 + i);
+                r.title = text::gbk("店铺宝贝") + std::to_string(i);
+                r.endTime = text::gbk("2014年7月28日10时");
+                current.appendRecord(r);
+            }
+            return true;
+        });
+        tab.setMineSource(gui::PlanTab::Source::Store, QStringLiteral("小美的店"));
+        // The walk replaces the current table: it cannot be the competition.
+        QVERIFY(!tab.makePlan());
+        QVERIFY(walked.empty());
+        QCOMPARE(gui::dialogs::shownMessages().size(), 1);
+        const fs::path competition = m_dir / "c.csv";
+        std::ofstream(competition, std::ios::binary)
+            << "\xEF\xBB\xBF标题,地址,结束日期\r\n"
+               "x,https://item.taobao.com/item.htm?id=9,2014年7月28日10时\r\n";
+        tab.setCompetitionSource(gui::PlanTab::Source::File,
+                                 QString::fromStdU16String(competition.u16string()));
+        QVERIFY(tab.makePlan());
+        QCOMPARE(walked, text::gbk("小美的店"));
+        QCOMPARE(tab.plan()->entries.size(), std::size_t{4});
+        QCOMPARE(tab.planTable()->item(0, 1)->text(), QStringLiteral("店铺宝贝0"));
+    }
+
+    // "我的店铺" through the main window's store query against the simulator:
+    // the walk is recorded as a store run and its items are planned.
+    void theStoreQueryOfTheMainWindowIsRecordedAndPlanned() {
+        testing::SimulatedMarket market;
+        QVERIFY(market.start());
+        app::App program(
+            testing::appOptionsFor(market, sim::catalogueFor(market.server.seed()).referenceNow()));
+        testing::WatchedFetcher fetcher{program.curl()};
+        gui::MainWindow window(program.table(), gui::MainWindow::Options{false});
+        gui::QtMainPanel panel(window);
+        app::PanelBinding binding(program, panel, &fetcher);
+        gui::GuiContext context{binding.context(), window, panel};
+        window.attach(&context);
+
+        const fs::path competition = m_dir / "c.csv";
+        std::ofstream(competition, std::ios::binary)
+            << "\xEF\xBB\xBF标题,地址,结束日期\r\n"
+               "x,https://item.taobao.com/item.htm?id=9,2014年7月28日10时\r\n";
+        gui::PlanTab tab(program.table(), program.clock(), market.dataDir);
+        tab.setStoreWalker([&context](const std::string& nick, std::string& error) {
+            return gui::handlers::walkStore(context, nick, error);
+        });
+        tab.setMineSource(gui::PlanTab::Source::Store, QStringLiteral("小美的店"));
+        tab.setCompetitionSource(gui::PlanTab::Source::File,
+                                 QString::fromStdU16String(competition.u16string()));
+        // The walk takes the main window's page count: none set, none walked.
+        QVERIFY(!tab.makePlan());
+        QVERIFY(gui::dialogs::shownMessages().last().contains(QStringLiteral("页数")));
+        QVERIFY(!fs::exists(history::historyFile(market.dataDir)));
+        window.pageCountEdit()->setText(QStringLiteral("1"));
+        QVERIFY2(tab.makePlan(), qPrintable(gui::dialogs::shownMessages().join(QLatin1Char('\n'))));
+        QVERIFY(program.table().rowCount() > 2);
+        QCOMPARE(tab.plan()->entries.size(), static_cast<std::size_t>(program.table().rowCount()));
+        history::HistoryStore store(history::historyFile(market.dataDir));
+        std::string error;
+        QVERIFY(store.openExisting(error));
+        const std::vector<history::RunInfo> runs = store.runs();
+        QCOMPARE(runs.size(), std::size_t{1});
+        QCOMPARE(runs.front().kind, std::string(history::kKindStore));
+        QCOMPARE(runs.front().subject, text::gbk("小美的店"));
+        // The tab's run list shows the new run at once.
+        QCOMPARE(tab.runList()->count(), 1);
+        panel.shutDown();
     }
 
   private:

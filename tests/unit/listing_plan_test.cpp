@@ -12,6 +12,7 @@
 #include "plan/best_hours.h"
 #include "plan/plan_input.h"
 #include "plan/plan_output.h"
+#include "plan/plan_summary.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -270,30 +271,33 @@ TEST(PlanSlots, LargePlansStayBalancedAndLevel) {
 }
 
 TEST(MakePlan, KeepsAsManyItemsAsPossibleThenFillsInTimeOrder) {
-    // No competition in two prime hours: every slot costs the same, so the
-    // plan's slots are the 7 x 2 earliest after Sunday 19:40: Monday 9 and 10, ...
-    // With 9 items: Monday to Sunday at 9h, and Monday and Tuesday also at 10h.
+    // No competition in two prime hours: every slot costs the same, so the best
+    // crowding puts the 9 items in 9 different slots, two days taking two. The
+    // items keep the most slots they can: a (one of a and b), d, f, g, h, and i
+    // (Wednesday takes two: a and i). The three that move fill Thursday and
+    // Saturday, which have none, and the earliest slot of the coming week
+    // (after Sunday 19:40): Monday 9, in table order: b, c, e.
     WeekGrid c;
     const PrimeHours prime{9, 10};
     std::vector<PlanItem> items;
     auto add = [&items](const char* url, std::optional<WeekSlot> current) {
         items.push_back(PlanItem{url, std::string("t-") + url, current});
     };
-    add("a", WeekSlot{2, 9});   // Wednesday 9: planned, kept
-    add("b", WeekSlot{2, 9});   // Wednesday 9 again: only one such slot, moves
+    add("a", WeekSlot{2, 9});   // Wednesday 9: kept
+    add("b", WeekSlot{2, 9});   // Wednesday 9 again: a slot of two would crowd it, moves
     add("c", std::nullopt);     // no current slot: moves
-    add("d", WeekSlot{0, 10});  // Monday 10: planned, kept
+    add("d", WeekSlot{0, 10});  // Monday 10: kept
     add("e", WeekSlot{6, 3});   // outside the prime hours: moves
     add("f", WeekSlot{6, 9});   // Sunday 9: kept
     add("g", WeekSlot{1, 10});  // Tuesday 10: kept
     add("h", WeekSlot{4, 9});   // Friday 9: kept
-    add("i", WeekSlot{2, 10});  // Wednesday 10 is not planned: moves
+    add("i", WeekSlot{2, 10});  // Wednesday 10: kept (the old rule order moved it)
     const ListingPlan plan = makePlan(items, c, prime, kSundayEvening);
     ASSERT_EQ(plan.entries.size(), 9u);
     const std::map<std::string, std::pair<WeekSlot, bool>> expected = {
-        {"a", {{2, 9}, true}},  {"b", {{0, 9}, false}}, {"c", {{1, 9}, false}},
-        {"d", {{0, 10}, true}}, {"e", {{3, 9}, false}}, {"f", {{6, 9}, true}},
-        {"g", {{1, 10}, true}}, {"h", {{4, 9}, true}},  {"i", {{5, 9}, false}},
+        {"a", {{2, 9}, true}},  {"b", {{0, 9}, false}}, {"c", {{3, 9}, false}},
+        {"d", {{0, 10}, true}}, {"e", {{5, 9}, false}}, {"f", {{6, 9}, true}},
+        {"g", {{1, 10}, true}}, {"h", {{4, 9}, true}},  {"i", {{2, 10}, true}},
     };
     for (const PlanEntry& entry : plan.entries) {
         const auto& [slot, kept] = expected.at(entry.item.url);
@@ -302,15 +306,197 @@ TEST(MakePlan, KeepsAsManyItemsAsPossibleThenFillsInTimeOrder) {
         EXPECT_EQ(entry.item.title, "t-" + entry.item.url);
         EXPECT_EQ(weekSlotOf(entry.next), entry.planned) << entry.item.url;
     }
-    EXPECT_EQ(plan.kept, 5);
-    EXPECT_EQ(plan.moved, 4);
+    EXPECT_EQ(plan.kept, 6);
+    EXPECT_EQ(plan.moved, 3);
+    EXPECT_EQ(plan.changed, 2);        // c had no slot: planned, but no change
     EXPECT_EQ(plan.crowdingAfter, 9);  // nine slots holding one item each
     // Before: Wednesday 9 held two (4), Monday 10, Sunday 9, Tuesday 10, Friday 9
     // and Wednesday 10 one each; Sunday 3h lies outside the prime hours.
     EXPECT_EQ(plan.crowdingBefore, 4 + 5);
+    // The same seven items after: a, b, d, f, g, h, i in seven slots.
+    EXPECT_EQ(plan.crowdingSameAfter, 7);
+    EXPECT_EQ(plan.outsideNow, 1);
+    EXPECT_EQ(plan.noEndTime, 1);
+    EXPECT_EQ(plan.dayImbalance, 1);
 }
 
-TEST(MakePlan, KeptCountIsTheMostAnyMatchingCouldKeep) {
+// Every plan, by trying every slot for every item: the lexicographic objective
+// of a budget (items outside the prime hours, day spread, crowding, changes,
+// the sorted next starts) and the best such plan for every budget.
+struct Objective {
+    std::int64_t outside = 0;
+    std::int64_t spread = 0;
+    std::int64_t crowd = 0;
+    std::int64_t changes = 0;
+    std::vector<std::int64_t> starts;  // seconds ahead, sorted
+    friend auto operator<=>(const Objective&, const Objective&) = default;
+};
+
+Objective objectiveOf(const std::vector<PlanItem>& items, const std::vector<WeekSlot>& planned,
+                      const WeekGrid& c, const PrimeHours& prime, const Ahead& ahead) {
+    Objective o;
+    SlotCounts m{};
+    std::array<std::int64_t, 7> perDay{};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const WeekSlot s = planned[i];
+        ++m[s.day][s.hour];
+        ++perDay[s.day];
+        if (!prime.contains(s.hour)) ++o.outside;
+        if (items[i].current && !(*items[i].current == s)) ++o.changes;
+        o.starts.push_back(ahead[s.day][s.hour]);
+    }
+    o.spread =
+        *std::max_element(perDay.begin(), perDay.end()) - *std::min_element(perDay.begin(), perDay.end());
+    o.crowd = crowding(c, m, prime);
+    std::sort(o.starts.begin(), o.starts.end());
+    return o;
+}
+
+// best[k]: the best objective among plans changing at most k items.
+std::vector<Objective> exhaustiveBudgets(const std::vector<PlanItem>& items, const WeekGrid& c,
+                                         const PrimeHours& prime, DateTime now) {
+    const Ahead ahead = aheadOf(now);
+    std::int64_t withSlot = 0;
+    for (const PlanItem& item : items) withSlot += item.current ? 1 : 0;
+    std::vector<std::optional<Objective>> best(static_cast<std::size_t>(withSlot + 1));
+    std::vector<std::vector<WeekSlot>> choices;
+    for (const PlanItem& item : items) {
+        std::vector<WeekSlot> options;
+        if (item.current) options.push_back(*item.current);
+        for (int d = 0; d < 7; ++d)
+            for (int h = prime.first; h <= prime.last; ++h)
+                if (!item.current || !(*item.current == WeekSlot{d, h})) options.push_back({d, h});
+        choices.push_back(options);
+    }
+    std::vector<WeekSlot> planned(items.size());
+    std::function<void(std::size_t)> walk = [&](std::size_t i) {
+        if (i == items.size()) {
+            const Objective o = objectiveOf(items, planned, c, prime, ahead);
+            for (std::int64_t k = o.changes; k <= withSlot; ++k) {
+                auto& slot = best[static_cast<std::size_t>(k)];
+                if (!slot || o < *slot) slot = o;
+            }
+            return;
+        }
+        for (const WeekSlot s : choices[i]) {
+            planned[i] = s;
+            walk(i + 1);
+        }
+    };
+    walk(0);
+    std::vector<Objective> out;
+    for (const auto& o : best) out.push_back(o.value_or(Objective{}));
+    return out;
+}
+
+std::vector<WeekSlot> plannedSlots(const ListingPlan& plan) {
+    std::vector<WeekSlot> out;
+    for (const PlanEntry& entry : plan.entries) out.push_back(entry.planned);
+    return out;
+}
+
+TEST(MakePlan, EveryBudgetAndNoBudgetAgainstExhaustiveSearch) {
+    std::mt19937 random(20261230);
+    struct Setting {
+        PrimeHours prime;
+        int most;  // items
+    };
+    const Setting settings[] = {{{9, 9}, 5}, {{20, 21}, 3}, {{0, 0}, 4}, {{23, 23}, 5}};
+    const DateTime nows[] = {kSundayEvening, fromCivil(2026, 12, 16, 9, 30, 0),
+                             fromCivil(2026, 12, 14, 0, 0, 0), fromCivil(2026, 12, 19, 23, 59, 59)};
+    int cases = 0;
+    for (int round = 0; round < 60; ++round) {
+        for (const Setting& setting : settings) {
+            const PrimeHours prime = setting.prime;
+            const DateTime now = nows[static_cast<std::size_t>(round) % 4];
+            std::uniform_int_distribution<int> size(0, setting.most), day(0, 6), kind(0, 5);
+            std::uniform_int_distribution<int> hour(prime.first, prime.last);
+            const int n = size(random);
+            const WeekGrid c = randomWeek(random, round % 3 == 0 ? 0 : round % 3 == 1 ? 1 : 4);
+            std::vector<PlanItem> items;
+            for (int i = 0; i < n; ++i) {
+                PlanItem item{std::to_string(i), "t", std::nullopt};
+                const int k = kind(random);
+                if (k == 0) {
+                    // no end time
+                } else if (k == 1) {
+                    // Outside the prime hours (none of these settings spans them).
+                    item.current = WeekSlot{day(random), (prime.last + 1 + i % 3) % 24};
+                } else {
+                    item.current = WeekSlot{day(random), hour(random)};
+                }
+                items.push_back(item);
+            }
+            const std::vector<Objective> best = exhaustiveBudgets(items, c, prime, now);
+            const Ahead ahead = aheadOf(now);
+            const ListingPlan full = makePlan(items, c, prime, now);
+            const std::string why = "round " + std::to_string(round) + " n=" + std::to_string(n) + " prime " +
+                                    std::to_string(prime.first) + "-" + std::to_string(prime.last);
+            const Objective fullObjective = objectiveOf(items, plannedSlots(full), c, prime, ahead);
+            EXPECT_EQ(fullObjective, best.back()) << why << ": the unbudgeted plan";
+            EXPECT_LE(fullObjective.spread, 1) << why;
+            EXPECT_EQ(fullObjective.outside, 0) << why;
+            EXPECT_EQ(full.fullChanged, fullObjective.changes) << why;
+            EXPECT_EQ(full.changed, fullObjective.changes) << why;
+            for (std::size_t k = 0; k < best.size(); ++k) {
+                const ListingPlan budgeted = makePlan(items, c, prime, now, static_cast<std::int64_t>(k));
+                const Objective got = objectiveOf(items, plannedSlots(budgeted), c, prime, ahead);
+                EXPECT_EQ(got, best[k]) << why << " budget " << k;
+                EXPECT_LE(budgeted.changed, static_cast<std::int64_t>(k)) << why;
+                EXPECT_EQ(budgeted.fullChanged, full.changed) << why;
+                EXPECT_EQ(budgeted.fullCrowdingAfter, full.crowdingAfter) << why;
+                if (static_cast<std::int64_t>(k) >= full.changed) {
+                    EXPECT_EQ(plannedSlots(budgeted), plannedSlots(full)) << why << " budget " << k;
+                }
+                // Kept items are the first of their slot in table order; the
+                // items that move take their slots in time order, in table order.
+                std::map<std::pair<int, int>, bool> movedFrom;
+                std::int64_t lastStart = -1;
+                for (const PlanEntry& entry : budgeted.entries) {
+                    if (entry.item.current) {
+                        const std::pair<int, int> key{entry.item.current->day, entry.item.current->hour};
+                        if (entry.kept) {
+                            EXPECT_FALSE(movedFrom[key]) << why << ": a later item kept its slot";
+                        } else {
+                            movedFrom[key] = true;
+                        }
+                    }
+                    if (!entry.kept) {
+                        const std::int64_t start = ahead[entry.planned.day][entry.planned.hour];
+                        EXPECT_GE(start, lastStart) << why << ": movers out of time order";
+                        lastStart = start;
+                    }
+                }
+                ++cases;
+            }
+        }
+    }
+    EXPECT_GT(cases, 600);
+}
+
+TEST(MakePlan, KeepsAnItemWhenMovingGainsNothing) {
+    // Wednesday 10h, no competition, prime hours 9-11: the earliest slot of the
+    // week (Monday 9h) is no better, so the item stays; so do several items
+    // already balanced over the days.
+    struct Case {
+        const char* what;
+        std::vector<WeekSlot> current;
+    };
+    const Case cases[] = {
+        {"one item", {{2, 10}}},
+        {"one a day", {{0, 11}, {1, 9}, {2, 10}, {3, 11}, {4, 9}, {5, 10}, {6, 11}}},
+        {"two on two days", {{2, 10}, {4, 11}}},
+    };
+    for (const Case& test : cases) {
+        std::vector<PlanItem> items;
+        for (const WeekSlot slot : test.current) items.push_back(PlanItem{"u", "t", slot});
+        const ListingPlan plan = makePlan(items, WeekGrid{}, PrimeHours{9, 11}, kSundayEvening);
+        EXPECT_EQ(plan.moved, 0) << test.what;
+        EXPECT_EQ(plan.crowdingBefore, plan.crowdingAfter) << test.what;
+    }
+}
+
+TEST(MakePlan, KeptCountIsTheMostAnyPlanAsGoodCouldKeep) {
     std::mt19937 random(99);
     const PrimeHours prime{10, 12};
     for (int round = 0; round < 200; ++round) {
@@ -325,20 +511,98 @@ TEST(MakePlan, KeptCountIsTheMostAnyMatchingCouldKeep) {
         const SlotCounts planned =
             planSlots(c, prime, static_cast<std::int64_t>(items.size()), kSundayEvening);
         const SlotCounts current = currentSlots(items);
-        std::int64_t best = 0;
+        // The plan's crowding is the least; it keeps at least what the earliest
+        // such plan would have kept.
+        EXPECT_EQ(plan.crowdingAfter, crowding(c, planned, prime));
+        std::int64_t keptByEarliest = 0;
         for (int d = 0; d < 7; ++d)
-            for (int h = 0; h < 24; ++h) best += std::min(planned[d][h], current[d][h]);
-        EXPECT_EQ(plan.kept, best);
+            for (int h = 0; h < 24; ++h) keptByEarliest += std::min(planned[d][h], current[d][h]);
+        EXPECT_GE(plan.kept, keptByEarliest);
         EXPECT_EQ(plan.kept + plan.moved, static_cast<std::int64_t>(items.size()));
-        SlotCounts used{};
-        for (const PlanEntry& entry : plan.entries) ++used[entry.planned.day][entry.planned.hour];
-        EXPECT_EQ(used, planned);
         // Determinism: the same input gives the same plan.
         const ListingPlan again = makePlan(items, c, prime, kSundayEvening);
         ASSERT_EQ(again.entries.size(), plan.entries.size());
         for (std::size_t i = 0; i < plan.entries.size(); ++i) {
             EXPECT_EQ(again.entries[i].planned, plan.entries[i].planned);
             EXPECT_EQ(seconds(again.entries[i].next), seconds(plan.entries[i].next));
+        }
+    }
+}
+
+// The summary compares crowding over the same items and words the change by its
+// direction, both ways and unchanged; items outside the prime hours or without
+// an end time are counted apart; a budget says what it buys.
+TEST(PlanSummary, SameItemsAndTheDirectionOfTheChange) {
+    struct Case {
+        const char* what;
+        WeekGrid competition;
+        std::vector<PlanItem> items;
+        std::optional<std::int64_t> budget;
+        std::vector<const char*> chinese;  // in the window's summary
+        std::vector<const char*> english;  // in the command line's
+    };
+    WeekGrid crowdedMonday;
+    crowdedMonday.counts[0][10] = 5;
+    WeekGrid busyElsewhere;
+    for (int d = 0; d < 7; ++d) busyElsewhere.counts[d][9] = busyElsewhere.counts[d][11] = 3;
+    busyElsewhere.counts[0][10] = 0;
+    for (int d = 0; d < 7; ++d) busyElsewhere.counts[d][10] = d == 0 ? 0 : 3;
+    const std::vector<Case> cases = {
+        {"a fall",
+         crowdedMonday,
+         {PlanItem{"a", "t", WeekSlot{0, 10}}},
+         std::nullopt,
+         {"\xe7\x94\xb1 36 \xe9\x99\x8d\xe4\xb8\xba 26"},  // 由 36 降为 26
+         {"crowding before: 36 (1 item in the prime hours now)",
+          "crowding after: 26 (the same items; down from 36)"}},
+        {"no change",
+         WeekGrid{},
+         {PlanItem{"a", "t", WeekSlot{2, 10}}},
+         std::nullopt,
+         {"\xe4\xb8\x8d\xe5\x8f\x98\xef\xbc\x88"
+          "1\xef\xbc\x89"},  // 不变（1）
+         {"crowding after: 1 (the same items; unchanged)"}},
+        // Two items in Monday 10h, free of competition, and five without an end
+        // time: one item a day, so one of the two leaves for a slot of three
+        // listings: the crowding over the same two items rises (4 to 1 + 7).
+        {"a rise",
+         busyElsewhere,
+         {PlanItem{"a", "t", WeekSlot{0, 10}}, PlanItem{"b", "t", WeekSlot{0, 10}},
+          PlanItem{"c", "t", std::nullopt}, PlanItem{"d", "t", std::nullopt},
+          PlanItem{"e", "t", std::nullopt}, PlanItem{"f", "t", std::nullopt},
+          PlanItem{"g", "t", std::nullopt}},
+         std::nullopt,
+         {"\xe5\x8d\x87\xe4\xb8\xba"},  // 升为
+         {"(the same items; up from "}},
+        {"outside and without an end time",
+         WeekGrid{},
+         {PlanItem{"a", "t", WeekSlot{0, 10}}, PlanItem{"b", "t", WeekSlot{1, 3}},
+          PlanItem{"c", "t", std::nullopt}},
+         std::nullopt,
+         {"\xe5\x8f\xa6\xe6\x9c\x89 1 \xe4\xbb\xb6"},  // 另有 1 件
+         {"not in the prime hours now: 1 outside them, 1 without an end time; with them planned the crowding "
+          "is 3"}},
+        {"a budget",
+         crowdedMonday,
+         {PlanItem{"a", "t", WeekSlot{0, 10}}, PlanItem{"b", "t", WeekSlot{0, 10}},
+          PlanItem{"c", "t", WeekSlot{0, 10}}},
+         1,
+         {"\xe6\x9c\x80\xe5\xa4\x9a\xe8\xb0\x83\xe6\x95\xb4 1 \xe4\xbb\xb6"},  // 最多调整 1 件
+         {"moving 1 item: crowding 64 \xe2\x86\x92 50; the full plan moves 3 items and reaches 28"}},
+    };
+    for (const Case& c : cases) {
+        const ListingPlan plan =
+            makePlan(c.items, c.competition, PrimeHours{9, 11}, kSundayEvening, c.budget);
+        const std::string chinese = text::gbkToUtf8(planSummaryText(plan));
+        const std::string english = planSummary(plan);
+        for (const char* part : c.chinese)
+            EXPECT_NE(chinese.find(part), std::string::npos) << c.what << ": " << chinese;
+        for (const char* part : c.english)
+            EXPECT_NE(english.find(part), std::string::npos) << c.what << ": " << english;
+        // A rise is never called a fall.
+        if (plan.crowdingSameAfter >= plan.crowdingBefore) {
+            EXPECT_EQ(chinese.find("\xe9\x99\x8d\xe4\xb8\xba"), std::string::npos)
+                << c.what << ": " << chinese;
         }
     }
 }
@@ -418,23 +682,50 @@ TEST(BestHours, WeeklyCountsAndNeverAnHourThatHasBegun) {
     WeekGrid week;
     for (auto& day : week.counts)
         for (auto& n : day) n = 9;
-    week.counts[6][10] = 0;  // Sunday 10h: fewest of all, but today's 10:00 has passed
-    week.counts[6][19] = 0;  // Sunday 19h: began at 19:00, it is 19:40
+    week.counts[6][10] = 0;  // Sunday 10h: today's has passed; next Sunday's is in the week
+    week.counts[6][19] = 0;  // Sunday 19h: began at 19:00, it is 19:40; next Sunday's too
     week.counts[6][20] = 1;  // Sunday 20h: ahead, listed
     week.counts[2][15] = 1;  // Wednesday 15h (grid day 3)
     week.counts[0][3] = 0;   // outside the prime hours
     week.counts[0][23] = 2;  // Monday 23h
     const std::vector<BestHour> best = bestHours(grid, week, PrimeHours{9, 23}, kSundayEvening, 4);
-    EXPECT_EQ(best, (std::vector<BestHour>{{0, 20, 1}, {3, 15, 1}, {1, 23, 2}, {0, 21, 9}}));
-    // Every hour offered lies ahead.
-    for (const BestHour& hour :
-         bestHours(grid, week, PrimeHours{0, 23}, kSundayEvening, report::kSlotDays * report::kSlotHours)) {
-        EXPECT_GT(seconds(report::slotStart(grid.today, hour.day, hour.hour)), seconds(kSundayEvening));
+    EXPECT_EQ(best, (std::vector<BestHour>{{7, 10, 0}, {7, 19, 0}, {0, 20, 1}, {3, 15, 1}}));
+    // Every hour offered lies ahead, within the week; each once.
+    const std::vector<BestHour> all = bestHours(grid, week, PrimeHours{0, 23}, kSundayEvening, 1000);
+    EXPECT_EQ(all.size(), 7u * 24u);
+    std::set<std::int64_t> starts;
+    for (const BestHour& hour : all) {
+        const std::int64_t start = seconds(report::slotStart(grid.today, hour.day, hour.hour));
+        EXPECT_GT(start, seconds(kSundayEvening));
+        EXPECT_LE(start, seconds(kSundayEvening) + 7 * 86400);
+        starts.insert(start);
     }
+    EXPECT_EQ(starts.size(), all.size());
     report::Report page;
     attachBestHours(page, grid, bestHours(grid, week, PrimeHours{9, 23}, kSundayEvening, 1));
     EXPECT_EQ(text::gbkToUtf8(page.bestText),
-              R"([{"day":0,"hour":20,"count":1,"date":"2026-12-13","weekday":"星期日"}])");
+              R"([{"day":7,"hour":10,"count":0,"date":"2026-12-20","weekday":"星期日"}])");
+}
+
+// N hours whenever the coming week has N prime hours that have not begun, at
+// any time of day and for any prime hours.
+TEST(BestHours, AsManyAsAskedWhileTheWeekHasThem) {
+    const PrimeHours primes[] = {{20, 22}, {9, 23}, {0, 0}, {23, 23}};
+    const DateTime nows[] = {fromCivil(2026, 12, 13, 22, 30, 0), fromCivil(2026, 12, 13, 0, 0, 0),
+                             fromCivil(2026, 12, 13, 23, 59, 59), kSundayEvening};
+    WeekGrid week;
+    for (const PrimeHours& prime : primes) {
+        for (const DateTime now : nows) {
+            report::SlotGrid grid;
+            grid.today = item::dateOnly(now);
+            const int inWeek = prime.count() * 7;
+            for (const int n : {1, 19, inWeek, inWeek + 5}) {
+                const std::size_t got = bestHours(grid, week, prime, now, n).size();
+                EXPECT_EQ(got, static_cast<std::size_t>(std::min(n, inWeek)))
+                    << prime.first << "-" << prime.last << " n=" << n;
+            }
+        }
+    }
 }
 
 TEST(BestHours, PrimeHoursSetting) {

@@ -40,12 +40,16 @@ std::vector<BestHour> bestHours(const report::SlotGrid& grid, const report::Week
                                 const PrimeHours& prime, item::DateTime now, int n) {
     std::vector<BestHour> slots;
     const std::int64_t nowSeconds = item::dateTimeToSeconds(now);
-    for (int d = 0; d < report::kSlotDays; ++d) {
+    const std::int64_t weekAhead = nowSeconds + 7 * 86400;
+    // The grid's seven days and the eighth, whose hours before now's recur
+    // within the coming week.
+    for (int d = 0; d <= report::kSlotDays; ++d) {
         const int weekDay = report::weekIndex(item::addDays(grid.today, d));
         for (int h = 0; h < report::kSlotHours; ++h) {
             if (!prime.contains(h)) continue;
             // A slot whose hour has begun (or passed) is no hour to list in any more.
-            if (item::dateTimeToSeconds(report::slotStart(grid.today, d, h)) <= nowSeconds) continue;
+            const std::int64_t start = item::dateTimeToSeconds(report::slotStart(grid.today, d, h));
+            if (start <= nowSeconds || start > weekAhead) continue;
             slots.push_back({d, h, week.counts[weekDay][h]});
         }
     }

@@ -1,8 +1,10 @@
-// The best hours to list in the coming seven days: the prime hours with the
-// fewest competing delistings in the weekly pattern (a listing ends at the same
-// weekday and hour every week, so every listing with a readable end counts,
-// whether its end this week has passed or not). An hour that has begun is never
-// offered: today's hours up to the current one recur only after the seven days.
+// The best hours to list in the coming week: the prime hours beginning in the
+// seven days after now with the fewest competing delistings in the weekly
+// pattern (a listing ends at the same weekday and hour every week, so every
+// listing with a readable end counts, whether its end this week has passed or
+// not). An hour that has begun is never offered; today's hours that have begun
+// are offered on the same weekday next week (still within the seven days).
+// The figure given for an hour is always the weekly pattern's count.
 // Pure functions; thread-safe.
 #pragma once
 
@@ -31,20 +33,21 @@ bool parsePrimeHours(std::string_view text, PrimeHours& out);
 PrimeHours primeHoursSetting(const std::filesystem::path& dataDir);
 
 struct BestHour {
-    int day = 0;  // 0..6 from the grid's first day (today)
+    int day = 0;  // 0..7 from the grid's first day (today); 7 lies past the grid's seven days
     int hour = 0;
     std::int64_t count = 0;  // delistings of that weekday and hour in the weekly pattern
     friend bool operator==(const BestHour&, const BestHour&) = default;
 };
 
-// The `n` prime slots of the grid's seven days that begin after `now`, with the
-// fewest delistings of their weekday and hour in `week`, fewest first; ties go
-// to the earlier slot.
+// The `n` prime hours that begin after `now` and within seven days of it, with
+// the fewest delistings of their weekday and hour in `week`, fewest first; ties
+// go to the earlier hour. Fewer than `n` only when the week has fewer.
 std::vector<BestHour> bestHours(const report::SlotGrid& grid, const report::WeekGrid& week,
                                 const PrimeHours& prime, item::DateTime now, int n);
 
-// Hands the best hours to the report page: the marks on the heatmap and the
-// list under the chart (the page's function `best`).
+// Hands the best hours to the report page: the list under the chart and the
+// marks on the heatmap (the page's function `best`; an hour past the grid's
+// seven days is listed, not marked).
 void attachBestHours(report::Report& report, const report::SlotGrid& grid, const std::vector<BestHour>& best);
 
 // How many best hours the report page and the analysis window show.

@@ -1,38 +1,47 @@
 // The weekly listing plan: when each of the seller's items should be listed so
-// that its listing ends where few competing listings end.
+// that its listing ends where few competing listings end, with as few changes
+// as its gains need.
 //
 // A listing ends every seven days at the same weekday and hour until it is
 // changed, so the competition is a weekly pattern c(d, h) (report::WeekGrid) and
 // a plan gives each of the seller's n items a weekly slot (d, h), h within the
-// prime hours, such that
+// prime hours, by these rules in this order:
 //   1. the days are balanced: the item counts of any two weekdays differ by at
 //      most 1 (every day gets floor(n / 7) items, n mod 7 days one more);
-//   2. among balanced plans it minimises the crowding
+//   2. least crowding: the plan minimises
 //          sum over prime slots (d, h) of (c(d, h) + m(d, h))^2,
 //      m(d, h) being the seller's items planned in that slot, so that both the
 //      competition and the seller's own items spread out;
-//   3. among plans of equal crowding, earlier slots of the coming week (counted
-//      from now, China time; a slot that has begun comes last, as its next
-//      occurrence is a week away) win: the plan's slots listed in time order are
-//      the lexicographically smallest;
-//   4. items are then matched to the planned slots keeping as many as possible
-//      in their current slot (the fewest changes), the first in table order
-//      where several compete for one slot; the rest, in table order, take the
-//      remaining slots in time order.
+//   3. the most items keep their current slot (each change is a listing the
+//      seller edits by hand);
+//   4. earlier slots of the coming week (counted from now, China time; a slot
+//      that has begun comes last, its next occurrence being a week away) win:
+//      the sorted list of all items' next slot starts is the lexicographically
+//      smallest. Items keep their slot first in table order; the items that move
+//      take the remaining slots in time order, in table order.
+// With a change budget K (an item changes when its planned slot differs from
+// its current one; items without a current slot are always planned and do not
+// count), the plan is the best of the plans changing at most K items by: the
+// fewest items left outside the prime hours, then the best-balanced days (the
+// smallest difference between the weekday with the most items and the one with
+// the fewest, items kept outside the prime hours counted on their day), then
+// rules 2, 3 and 4. Items not changed keep their slot. With K at least the
+// unbudgeted plan's changes the result is the unbudgeted plan.
 // Each item's next listing time is the next start of its slot after now, at a
 // minute spread evenly within the hour when several items share the slot.
 //
-// Why the greedy below is exact: the crowding separates by day, and within a day
-// by slot, each slot's cost (c + m)^2 being convex in m: adding an item to a slot
-// holding c + m listings costs 2(c + m) + 1 more, which grows with every item
-// added. The cheapest way to put s items on a day is therefore to add them one by
-// one, each to the slot with the fewest listings (the marginal costs taken are
-// then the s smallest of all the slots' increasing marginal sequences), and the
-// day's cost f(s) is convex in s. Balance fixes every day's size up to which
-// n mod 7 days take one item more; those days add f(q + 1) - f(q), the marginal
-// cost of the next greedy step, so the best choice takes the days whose next step
-// is cheapest. Ties, broken by the earlier slot at every step, give the plan of
-// rule 3. The tests check all of this against exhaustive search.
+// How it is solved, exactly (listing_plan.cpp has the details): for given day
+// bounds [lo, hi] the rest is a min-cost flow (LEMON's network simplex) from the
+// items, grouped by current slot, either straight to their own slot (kept) or
+// through a mover node whose capacity is the budget to any prime slot; each prime
+// slot flows to its day over unit arcs whose costs are the convex marginal
+// crowding 2(c + k) - 1 of its k-th item, and each day to the sink within
+// [lo, hi]. Crowding and changes are one cost, crowding weighted above any
+// number of changes. The day bounds come first: the smallest feasible hi - lo is
+// found directly from the items per day, and among the bounds achieving it the
+// flow's cost is convex in lo. Rule 4 is then settled inside the set of optimal
+// flows (those tight under the flow's optimal potentials) by pushing, slot by
+// slot in time order, as many items as that set allows into each slot.
 //
 // Pure functions; thread-safe.
 #pragma once
@@ -77,7 +86,7 @@ PlanItem planItem(std::string url, std::string title, std::string_view endText);
 // m(d, h): how many of the seller's items a plan puts in each slot.
 using SlotCounts = std::array<std::array<std::int64_t, report::kSlotHours>, report::kWeekDays>;
 
-// The slot counts of the plan (rules 1 to 3) for n items.
+// The slot counts of the plan for n items without a current slot.
 SlotCounts planSlots(const report::WeekGrid& competition, const PrimeHours& prime, std::int64_t n,
                      item::DateTime now);
 
@@ -97,15 +106,29 @@ struct PlanEntry {
 
 struct ListingPlan {
     std::vector<PlanEntry> entries;  // in the items' order
-    std::int64_t kept = 0;
-    std::int64_t moved = 0;
-    std::int64_t crowdingBefore = 0;  // the items in their current slots
-    std::int64_t crowdingAfter = 0;   // the items as planned
+    std::int64_t kept = 0;           // items whose planned slot is their current one
+    std::int64_t moved = 0;          // the changes: every other item
+    std::int64_t changed = 0;        // of the moved, those with a current slot (what a budget counts)
+    // Crowding over the same items: those in a prime slot now, in their current
+    // slots and as planned.
+    std::int64_t crowdingBefore = 0;
+    std::int64_t crowdingSameAfter = 0;
+    std::int64_t crowdingAfter = 0;        // every item as planned
+    std::int64_t outsideNow = 0;           // items whose current slot lies outside the prime hours
+    std::int64_t noEndTime = 0;            // items without a current slot
+    std::int64_t outsideKept = 0;          // items the plan leaves outside the prime hours (a budget)
+    std::int64_t dayImbalance = 0;         // most minus fewest items of a weekday, as planned
+    std::optional<std::int64_t> maxMoves;  // the budget, when one was given
+    // With a budget: what the plan without one changes and reaches.
+    std::int64_t fullChanged = 0;
+    std::int64_t fullCrowdingAfter = 0;
     PrimeHours prime;
     item::DateTime now;
 };
 
+// `maxMoves`: the change budget K (none: unbudgeted; negative counts as 0).
 ListingPlan makePlan(std::vector<PlanItem> items, const report::WeekGrid& competition,
-                     const PrimeHours& prime, item::DateTime now);
+                     const PrimeHours& prime, item::DateTime now,
+                     std::optional<std::int64_t> maxMoves = std::nullopt);
 
 }  // namespace shelfwatch::plan

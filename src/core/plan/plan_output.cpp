@@ -316,13 +316,4 @@ bool writePlanFile(const ListingPlan& plan, const std::filesystem::path& path, P
     return written;
 }
 
-std::string planSummary(const ListingPlan& plan) {
-    std::ostringstream out;
-    out << "items kept: " << plan.kept << "\n"
-        << "items to move: " << plan.moved << "\n"
-        << "crowding before: " << plan.crowdingBefore << "\n"
-        << "crowding after: " << plan.crowdingAfter << "\n";
-    return out.str();
-}
-
 }  // namespace shelfwatch::plan

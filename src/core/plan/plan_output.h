@@ -51,8 +51,4 @@ bool planFormatOf(const std::filesystem::path& path, PlanFormat& format);
 bool writePlanFile(const ListingPlan& plan, const std::filesystem::path& path, PlanFormat format,
                    std::string& error);
 
-// "items kept: 3", "items to move: 5", "crowding before: …", "crowding after: …",
-// one a line.
-std::string planSummary(const ListingPlan& plan);
-
 }  // namespace shelfwatch::plan

@@ -15,8 +15,10 @@ void onAnalysisClicked(GuiContext& ctx) {
     AnalysisWindow window(ctx.walk.table, ctx.walk.clock, &ctx.window);
     window.setDataDir(ctx.walk.dataDir);
     window.addChangesTab(new HistoryView(ctx.walk, &HistoryRecorder::of(ctx.window, ctx.walk)));
-    window.tabs()->addTab(new PlanTab(ctx.walk.table, ctx.walk.clock, ctx.walk.dataDir),
-                          QStringLiteral("上架计划"));
+    auto* plan = new PlanTab(ctx.walk.table, ctx.walk.clock, ctx.walk.dataDir);
+    plan->setStoreWalker(
+        [&ctx](const std::string& nick, std::string& error) { return walkStore(ctx, nick, error); });
+    window.tabs()->addTab(plan, QStringLiteral("上架计划"));
     window.exec();
 }
 

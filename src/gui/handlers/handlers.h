@@ -30,6 +30,10 @@ void onListPageClicked(GuiContext& ctx);
 void onRefreshFailedClicked(GuiContext& ctx);
 // store_query.cpp: "查询店铺".
 void onStoreQueryClicked(GuiContext& ctx);
+// The store query for a nickname given (GBK) over the main window's page count,
+// recorded; false with a message (UTF-8) when that count is not set, a walk is
+// running, or no list page of the store could be fetched.
+bool walkStore(GuiContext& ctx, const std::string& nick, std::string& error);
 // single_item.cpp: "查询单个商品".
 void onSingleItemClicked(GuiContext& ctx);
 // category.cpp: "查分类关键字" and "查询分类".

@@ -31,4 +31,27 @@ void onStoreQueryClicked(GuiContext& ctx) {
         .recordFinished(history::kKindStore, nick, text::toInt(ctx.walk.panel.pageCountText()), stopClicks);
 }
 
+bool walkStore(GuiContext& ctx, const std::string& nick, std::string& error) {
+    if (text::toInt(ctx.walk.panel.pageCountText()) <= 0) {
+        error = text::gbkToUtf8(text::gbk("请先在主窗口填写要查询的页数"));
+        return false;
+    }
+    const unsigned stopClicks = ctx.walk.fetchState.stopClicks;
+    {
+        search::WalkScope walk(ctx.walk, panel::Control::StoreButton);
+        if (!walk) {
+            error = text::gbkToUtf8(text::gbk("另一个查询正在进行"));
+            return false;
+        }
+        search::runStoreQuery(walk.context(), nick);
+    }
+    HistoryRecorder::of(ctx.window, ctx.walk)
+        .recordFinished(history::kKindStore, nick, text::toInt(ctx.walk.panel.pageCountText()), stopClicks);
+    if (search::noListPageFetched(ctx.walk.fetchState)) {
+        error = text::gbkToUtf8(text::gbk("店铺的列表页一页也没有取到"));
+        return false;
+    }
+    return true;
+}
+
 }  // namespace shelfwatch::gui::handlers

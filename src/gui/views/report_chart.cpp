@@ -96,6 +96,7 @@ ReportChart::ReportChart(QWidget* parent) : QWidget(parent) {
 void ReportChart::setReport(const report::SlotGrid& grid, const std::vector<plan::BestHour>& best) {
     m_days.clear();
     m_best.clear();
+    m_bestDays.clear();
     m_max = 0;
     for (int d = 0; d < report::kSlotDays; ++d) {
         const item::DateTime day = item::addDays(grid.today, d);
@@ -110,9 +111,14 @@ void ReportChart::setReport(const report::SlotGrid& grid, const std::vector<plan
         }
         m_days.push_back(shown);
     }
+    // An hour on day 7 (today's weekday next week) is listed but has no cell.
     for (const plan::BestHour& slot : best) {
-        if (slot.day >= 0 && slot.day < report::kSlotDays && slot.hour >= 0 && slot.hour < kHours)
+        if (slot.day >= 0 && slot.day <= report::kSlotDays && slot.hour >= 0 && slot.hour < kHours) {
             m_best.push_back(slot);
+            const item::DateTime day = item::addDays(grid.today, slot.day);
+            m_bestDays.push_back(QString::fromStdString(report::yearMonthDay(day)) + QLatin1Char(' ') +
+                                 fromGbk(report::weekdayName(day)));
+        }
     }
     updateGeometry();
     update();
@@ -121,6 +127,7 @@ void ReportChart::setReport(const report::SlotGrid& grid, const std::vector<plan
 void ReportChart::clear() {
     m_days.clear();
     m_best.clear();
+    m_bestDays.clear();
     m_max = 0;
     updateGeometry();
     update();
@@ -138,12 +145,12 @@ QString ReportChart::summary() const {
 
 QStringList ReportChart::bestLines() const {
     QStringList lines;
-    for (const plan::BestHour& slot : m_best) {
-        const Day& day = m_days[static_cast<std::size_t>(slot.day)];
-        lines << QStringLiteral("%1 %2 %3:00–%3:59 · %4 件下架")
-                     .arg(day.date, day.weekday)
-                     .arg(slot.hour)
-                     .arg(slot.count);
+    // The figure is the weekly pattern's (the cells count the date alone).
+    for (std::size_t i = 0; i < m_best.size(); ++i) {
+        lines << QStringLiteral("%1 %2:00–%2:59 · 每周 %3 件下架")
+                     .arg(m_bestDays[i])
+                     .arg(m_best[i].hour)
+                     .arg(m_best[i].count);
     }
     return lines;
 }
@@ -381,13 +388,15 @@ void ReportChart::paintEvent(QPaintEvent*) {
     }
     p.setPen(QPen(kBestColor, 2));
     p.setBrush(Qt::NoBrush);
-    for (const plan::BestHour& slot : m_best)
-        p.drawRect(heatCell(slot.day, slot.hour).adjusted(1, 1, -2, -2));
+    for (const plan::BestHour& slot : m_best) {
+        if (slot.day < report::kSlotDays) p.drawRect(heatCell(slot.day, slot.hour).adjusted(1, 1, -2, -2));
+    }
 
     if (!m_best.empty()) {
         p.setFont(bold);
         p.setPen(kInk);
-        p.drawText(l.bestTitle, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("最佳上架时段"));
+        p.drawText(l.bestTitle, Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("最佳上架时段（数字为每周同一星期几、同一小时的下架数；格子只计该日期）"));
         p.setFont(plain);
         const QStringList lines = bestLines();
         p.setRenderHint(QPainter::Antialiasing, true);

@@ -68,6 +68,7 @@ class ReportChart final : public QWidget {
 
     std::vector<Day> m_days;
     std::vector<plan::BestHour> m_best;
+    std::vector<QString> m_bestDays;  // "2014-7-25 星期五" of each best hour (day 7 is past the grid)
     int m_max = 0;
 };
 
