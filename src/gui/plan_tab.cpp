@@ -165,6 +165,20 @@ PlanTab::PlanTab(const table::ResultTable& table, const item::Clock& clock, std:
     : QWidget(parent), m_resultTable(table), m_clock(clock), m_dataDir(std::move(dataDir)) {
     setObjectName(QStringLiteral("planTab"));
 
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(createInputs());
+    layout->addWidget(m_warning);
+    createResults(layout);
+    connectControls();
+
+    const plan::PrimeHours prime =
+        m_dataDir.empty() ? plan::PrimeHours{} : plan::primeHoursSetting(m_dataDir);
+    m_heatmap->setData(report::WeekGrid{}, plan::SlotCounts{}, prime);
+    reloadRuns();
+    updateInputs();
+}
+
+QGroupBox* PlanTab::createMineGroup() {
     auto* mineGroup = new QGroupBox(QStringLiteral("我的宝贝"), this);
     m_mineCurrent = new QRadioButton(QStringLiteral("当前数据"), mineGroup);
     m_mineCurrent->setObjectName(QStringLiteral("mineCurrentRadioButton"));
@@ -209,7 +223,10 @@ PlanTab::PlanTab(const table::ResultTable& table, const item::Clock& clock, std:
     mineLayout->addWidget(m_mineStoreEdit, 2, 1, 1, 2);
     mineLayout->addLayout(budgetRow, 3, 0, 1, 3);
     mineLayout->setColumnStretch(1, 1);
+    return mineGroup;
+}
 
+QGroupBox* PlanTab::createCompetitionGroup() {
     auto* againstGroup = new QGroupBox(QStringLiteral("竞品"), this);
     m_againstCurrent = new QRadioButton(QStringLiteral("当前数据"), againstGroup);
     m_againstCurrent->setObjectName(QStringLiteral("againstCurrentRadioButton"));
@@ -245,7 +262,12 @@ PlanTab::PlanTab(const table::ResultTable& table, const item::Clock& clock, std:
     againstLayout->addWidget(m_runs, 2, 1, 1, 2);
     againstLayout->addWidget(m_historyProblem, 3, 1, 1, 2);
     againstLayout->setColumnStretch(1, 1);
+    return againstGroup;
+}
 
+// The two input groups and the plan button beside them; the status and warning
+// labels that report on them.
+QHBoxLayout* PlanTab::createInputs() {
     m_planButton = new QPushButton(QStringLiteral("生成计划"), this);
     m_planButton->setObjectName(QStringLiteral("makePlanPushButton"));
     m_status = new QLabel(this);
@@ -256,13 +278,18 @@ PlanTab::PlanTab(const table::ResultTable& table, const item::Clock& clock, std:
     m_warning->setStyleSheet(QStringLiteral("color: #b71c1c;"));
     m_warning->hide();
     auto* inputs = new QHBoxLayout;
-    inputs->addWidget(mineGroup, 4);
-    inputs->addWidget(againstGroup, 5);
+    inputs->addWidget(createMineGroup(), 4);
+    inputs->addWidget(createCompetitionGroup(), 5);
     auto* planColumn = new QVBoxLayout;
     planColumn->addStretch(1);
     planColumn->addWidget(m_planButton);
     inputs->addLayout(planColumn);
+    return inputs;
+}
 
+// The heatmap, its legend, the summary, the plan table and the export buttons,
+// laid out below the inputs.
+void PlanTab::createResults(QVBoxLayout* layout) {
     m_heatmap = new WeekHeatmap(this);
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("planSummaryLabel"));
@@ -299,15 +326,14 @@ PlanTab::PlanTab(const table::ResultTable& table, const item::Clock& clock, std:
     exports->addWidget(m_exportCsv);
     exports->addWidget(m_exportIcs);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(inputs);
-    layout->addWidget(m_warning);
     layout->addWidget(m_heatmap);
     layout->addWidget(legend);
     layout->addWidget(m_summary);
     layout->addWidget(m_table, 1);
     layout->addLayout(exports);
+}
 
+void PlanTab::connectControls() {
     connect(m_mineBrowse, &QPushButton::clicked, this, [this] { chooseFile(m_mineFileEdit); });
     connect(m_againstBrowse, &QPushButton::clicked, this, [this] { chooseFile(m_againstFileEdit); });
     for (QRadioButton* radio :
@@ -323,12 +349,6 @@ PlanTab::PlanTab(const table::ResultTable& table, const item::Clock& clock, std:
     connect(m_exportXlsx, &QPushButton::clicked, this, [this] { exportPlan(plan::PlanFormat::Xlsx); });
     connect(m_exportCsv, &QPushButton::clicked, this, [this] { exportPlan(plan::PlanFormat::Csv); });
     connect(m_exportIcs, &QPushButton::clicked, this, [this] { exportPlan(plan::PlanFormat::Ics); });
-
-    const plan::PrimeHours prime =
-        m_dataDir.empty() ? plan::PrimeHours{} : plan::primeHoursSetting(m_dataDir);
-    m_heatmap->setData(report::WeekGrid{}, plan::SlotCounts{}, prime);
-    reloadRuns();
-    updateInputs();
 }
 
 QString PlanTab::statusText() const { return m_status->text(); }

@@ -25,6 +25,8 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QSpinBox;
@@ -32,6 +34,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
+class QVBoxLayout;
 
 namespace shelfwatch::gui {
 
@@ -99,6 +102,11 @@ class PlanTab final : public QWidget {
     QListWidget* runList() const { return m_runs; }
 
   private:
+    QGroupBox* createMineGroup();
+    QGroupBox* createCompetitionGroup();
+    QHBoxLayout* createInputs();
+    void createResults(QVBoxLayout* layout);
+    void connectControls();
     void chooseFile(QLineEdit* edit);
     void reloadRuns();
     void updateInputs();

@@ -275,25 +275,35 @@ bool ReportChart::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+// Every other hour is labelled where "23h" does not fit a column of the plot.
+int ReportChart::hourLabelStep(const Layout& l) const {
+    return fontMetrics().horizontalAdvance(QStringLiteral("23h")) + 6 > l.plot.width() / kHours ? 2 : 1;
+}
+
 void ReportChart::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     const Layout l = layout();
-    const QFontMetrics metrics = fontMetrics();
-    const QFont plain = font();
-    const QFont bold = boldFont(plain);
-
     p.setPen(m_days.empty() ? kMuted : kInk);
     p.drawText(l.summary, Qt::AlignLeft | Qt::AlignVCenter, summary());
     if (m_days.empty()) return;
+    paintLegend(p, l);
+    paintLines(p, l);
+    paintHeatmap(p, l);
+    paintBestHours(p, l);
+}
 
+void ReportChart::paintLegend(QPainter& p, const Layout& l) const {
+    const QFontMetrics metrics = fontMetrics();
+    const QFont plain = font();
+    const QFont bold = boldFont(plain);
+    const int line = metrics.height() + 6;
     // The seven days as lines over the hours.
     p.setFont(bold);
     p.drawText(l.linesTitle, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("每天各小时下架数量"));
     p.setFont(plain);
     int x = l.legend.left();
     int y = l.legend.top();
-    const int line = metrics.height() + 6;
     for (std::size_t d = 0; d < m_days.size(); ++d) {
         const int entry = 18 + metrics.horizontalAdvance(m_days[d].name) + 16;
         if (x > l.legend.left() && x + entry > l.legend.right()) {
@@ -305,7 +315,13 @@ void ReportChart::paintEvent(QPaintEvent*) {
         p.drawText(QRect(x + 18, y, entry - 18, line), Qt::AlignLeft | Qt::AlignVCenter, m_days[d].name);
         x += entry;
     }
+}
 
+// The count axis, the hour axis and one line per day.
+void ReportChart::paintLines(QPainter& p, const Layout& l) const {
+    const QFontMetrics metrics = fontMetrics();
+    const QFont plain = font();
+    const int line = metrics.height() + 6;
     const CountAxis axis = countAxis(m_max);
     const QRect plot = l.plot;
     auto yOf = [&](double n) { return plot.bottom() - n * plot.height() / static_cast<double>(axis.top); };
@@ -318,8 +334,7 @@ void ReportChart::paintEvent(QPaintEvent*) {
         p.drawText(QRect(l.summary.left(), ty - line / 2, plot.left() - l.summary.left() - 6, line),
                    Qt::AlignRight | Qt::AlignVCenter, QString::number(n));
     }
-    const int labelEvery =
-        metrics.horizontalAdvance(QStringLiteral("23h")) + 6 > plot.width() / kHours ? 2 : 1;
+    const int labelEvery = hourLabelStep(l);
     for (int h = 0; h < kHours; h += labelEvery) {
         const int tx = static_cast<int>(std::lround(xOf(h)));
         p.setPen(kLine);
@@ -348,13 +363,21 @@ void ReportChart::paintEvent(QPaintEvent*) {
             p.drawEllipse(QPointF(xOf(h), yOf(m_days[d].counts[static_cast<std::size_t>(h)])), 2.5, 2.5);
     }
     p.setRenderHint(QPainter::Antialiasing, false);
+}
 
-    // The heatmap, which is also the report's table: a count per slot, the day's total beside it.
+// The heatmap, which is also the report's table: a count per slot, the day's
+// total beside it, the best hours framed.
+void ReportChart::paintHeatmap(QPainter& p, const Layout& l) const {
+    const QFontMetrics metrics = fontMetrics();
+    const QFont plain = font();
+    const QFont bold = boldFont(plain);
+    const int line = metrics.height() + 6;
     p.setFont(bold);
     p.setPen(kInk);
     p.drawText(l.heatTitle, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("日期 × 小时热力图"));
     p.setFont(plain);
     p.setPen(kMuted);
+    const int labelEvery = hourLabelStep(l);
     for (int h = 0; h < kHours; ++h) {
         p.drawText(QRect(l.cellLeft + h * l.cellWidth, l.heatHeaderTop, l.cellWidth, line), Qt::AlignCenter,
                    h % labelEvery == 0 ? QStringLiteral("%1h").arg(h) : QString());
@@ -391,25 +414,30 @@ void ReportChart::paintEvent(QPaintEvent*) {
     for (const plan::BestHour& slot : m_best) {
         if (slot.day < report::kSlotDays) p.drawRect(heatCell(slot.day, slot.hour).adjusted(1, 1, -2, -2));
     }
+}
 
-    if (!m_best.empty()) {
-        p.setFont(bold);
+void ReportChart::paintBestHours(QPainter& p, const Layout& l) const {
+    if (m_best.empty()) return;
+    const QFontMetrics metrics = fontMetrics();
+    const QFont plain = font();
+    const QFont bold = boldFont(plain);
+    const int line = metrics.height() + 6;
+    p.setFont(bold);
+    p.setPen(kInk);
+    p.drawText(l.bestTitle, Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("最佳上架时段（数字为每周同一星期几、同一小时的下架数；格子只计该日期）"));
+    p.setFont(plain);
+    const QStringList lines = bestLines();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    for (qsizetype i = 0; i < lines.size() && i < static_cast<qsizetype>(l.bestChips.size()); ++i) {
+        const QRect chip = l.bestChips[static_cast<std::size_t>(i)];
+        p.setPen(QPen(kBestColor.lighter(150), 1));
+        p.setBrush(QColor(0xff, 0xf4, 0xf0));
+        p.drawRoundedRect(QRectF(chip).adjusted(0.5, 0.5, -0.5, -0.5), line / 2.0, line / 2.0);
         p.setPen(kInk);
-        p.drawText(l.bestTitle, Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("最佳上架时段（数字为每周同一星期几、同一小时的下架数；格子只计该日期）"));
-        p.setFont(plain);
-        const QStringList lines = bestLines();
-        p.setRenderHint(QPainter::Antialiasing, true);
-        for (qsizetype i = 0; i < lines.size() && i < static_cast<qsizetype>(l.bestChips.size()); ++i) {
-            const QRect chip = l.bestChips[static_cast<std::size_t>(i)];
-            p.setPen(QPen(kBestColor.lighter(150), 1));
-            p.setBrush(QColor(0xff, 0xf4, 0xf0));
-            p.drawRoundedRect(QRectF(chip).adjusted(0.5, 0.5, -0.5, -0.5), line / 2.0, line / 2.0);
-            p.setPen(kInk);
-            p.drawText(chip.adjusted(14, 0, -14, 0), Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
-        }
-        p.setRenderHint(QPainter::Antialiasing, false);
+        p.drawText(chip.adjusted(14, 0, -14, 0), Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
     }
+    p.setRenderHint(QPainter::Antialiasing, false);
 }
 
 }  // namespace shelfwatch::gui

@@ -17,6 +17,8 @@
 #include <array>
 #include <vector>
 
+class QPainter;
+
 namespace shelfwatch::gui {
 
 class ReportChart final : public QWidget {
@@ -65,6 +67,11 @@ class ReportChart final : public QWidget {
   private:
     struct Layout;
     Layout layout() const;
+    int hourLabelStep(const Layout& l) const;
+    void paintLegend(QPainter& p, const Layout& l) const;
+    void paintLines(QPainter& p, const Layout& l) const;
+    void paintHeatmap(QPainter& p, const Layout& l) const;
+    void paintBestHours(QPainter& p, const Layout& l) const;
 
     std::vector<Day> m_days;
     std::vector<plan::BestHour> m_best;
