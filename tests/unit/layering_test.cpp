@@ -116,6 +116,8 @@ TEST(Layering, RuleCatchesUpwardAndUnknownIncludes) {
         {"text is the bottom", "text", "config/ini_file.h", false},
         {"sys is below text", "sys", "text/gbk_text.h", false},
         {"every module may use sys", "report", "sys/isolated_process.h", true},
+        {"HTML scanning is text: the notice reaches it from above", "config", "text/html_scan.h", true},
+        {"the system layer reads no HTML", "sys", "text/html_scan.h", false},
         {"the old loop: net used the settings of app", "net", "app/ini_file.h", false},
         {"the old loop: report used the panel of app", "report", "app/main_panel.h", false},
         {"nothing includes the composition root", "search", "app/app.h", false},

@@ -59,18 +59,6 @@ PageTarget sponsorListingTarget(const MarketConfig& market, const std::filesyste
 double readyStateNumber(std::string_view documentReadyState);
 bool isReadyStateComplete(double readyState);
 
-// For views that show a publisher page without a web engine: the page's bytes
-// as UTF-8. A byte-order mark, else the charset its head names (<meta charset>
-// or the content-type form) decides: UTF-8, or GBK for "gbk", "gb2312" and
-// "gb18030"; a page that names neither is UTF-8 when it is valid UTF-8 and GBK
-// otherwise (the publisher's own pages are older GBK pages).
-std::string publisherPageUtf8(std::string_view bytes);
-
-// Whether the HTML source holds an element whose id attribute is `id` exactly
-// (attribute names in any case, values quoted or not). Text in comments, in
-// <script> and <style> elements and outside tags is not an element.
-bool pageHasElementId(std::string_view html, std::string_view id);
-
 // After each finished load of the notice page: load it again when the load is
 // complete and the page lacks the marker, but at most kMaxReloadsInARow times in
 // a row. An unreachable server's error page lacks the marker too, and reloading

@@ -5,6 +5,7 @@
 #include "gui/views/report_chart.h"
 #include "net/cookie_jar.h"
 #include "net/page_fetcher.h"
+#include "text/html_scan.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -188,7 +189,7 @@ void TextPageView::finishLoad(std::uint64_t load, bool ok, const std::string& by
     if (load != m_load) return;
     m_complete = true;
     if (ok) {
-        m_source = config::publisherPageUtf8(bytes);
+        m_source = text::htmlPageUtf8(bytes);
         m_browser->document()->setBaseUrl(m_url);
         m_browser->setHtml(QString::fromUtf8(m_source.data(), static_cast<qsizetype>(m_source.size())));
         useCssLineHeights(*m_browser->document());
@@ -201,7 +202,7 @@ void TextPageView::finishLoad(std::uint64_t load, bool ok, const std::string& by
 
 void TextPageView::inspect(const QString& elementId, Inspection answer) {
     const double readyState = config::readyStateNumber(m_complete ? "complete" : "loading");
-    const bool hasElement = m_complete && config::pageHasElementId(m_source, elementId.toStdString());
+    const bool hasElement = m_complete && text::pageHasElementId(m_source, elementId.toStdString());
     QTimer::singleShot(
         0, this, [readyState, hasElement, answer = std::move(answer)] { answer(readyState, hasElement); });
 }
