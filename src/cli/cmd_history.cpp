@@ -41,7 +41,12 @@ void printRuns(const std::vector<history::RunInfo>& runs, bool json) {
                             {"subject", text::gbkToUtf8(run.subject)},
                             {"pages", run.pages},
                             {"rows", run.rows},
-                            {"outcome", std::string(history::outcomeName(run.outcome))}});
+                            {"outcome", std::string(history::outcomeName(run.outcome))},
+                            // A keyword search's sort key and region; null when
+                            // recorded before they were kept.
+                            {"sort", run.queryKnown ? nlohmann::json(run.sort) : nlohmann::json(nullptr)},
+                            {"region", run.queryKnown ? nlohmann::json(text::gbkToUtf8(run.region))
+                                                      : nlohmann::json(nullptr)}});
         }
         std::cout << list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
         return;
