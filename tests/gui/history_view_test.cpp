@@ -9,6 +9,7 @@
 
 #include "gui_harness.h"
 #include <QApplication>
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace shelfwatch {
@@ -143,7 +145,7 @@ class HistoryViewTest : public QObject {
         // The first run of a query has nothing before it.
         view.showRunChanges(runs->topLevelItem(2)->data(0, Qt::UserRole).toLongLong());
         QCOMPARE(view.changes()->topLevelItemCount(), 0);
-        QVERIFY(view.summaryText().contains(QStringLiteral("之前没有完整的查询记录")));
+        QVERIFY(view.summaryText().contains(QStringLiteral("之前没有同一查询的完整记录")));
     }
 
     // A run of fewer pages than the previous one: the items of the previous
@@ -226,6 +228,77 @@ class HistoryViewTest : public QObject {
         std::string error;
         QVERIFY(store.openExisting(error));
         QCOMPARE(store.runs().size(), std::size_t{1});
+    }
+
+    // A run picked from the list and the current table are compared by one
+    // rule: the previous complete run of the query with as many pages first.
+    void oneRuleForThePickedRunAndTheTable() {
+        testing::GuiHarness h;
+        h.context.walk.dataDir = m_dir;
+        auto& recorder = gui::HistoryRecorder::of(h.window, h.context.walk);
+        const std::string address = "https://s.taobao.com/list?q=c";
+        auto walked = [&](int pages) {
+            h.table.clear();
+            h.fetchState.clearLosses();
+            h.table.appendRecord(listing("1", "2014年7月1日", "10"));
+            for (int p = 0; p < pages; ++p) h.fetchState.notePageRows(1);
+            recorder.recordFinished(history::kKindListPage, address, pages, h.fetchState.stopClicks);
+        };
+        walked(1);  // run 1
+        walked(3);  // run 2
+        walked(1);  // run 3, the table
+        gui::HistoryView view(h.context.walk, &recorder);
+        QVERIFY2(view.summaryText().contains(QStringLiteral("（第 1 次记录）")), qPrintable(view.summaryText()));
+        view.showRunChanges(3);
+        QVERIFY2(view.summaryText().contains(QStringLiteral("（第 1 次记录）")), qPrintable(view.summaryText()));
+    }
+
+    // A history file that cannot be read is said, naming it, in place of an
+    // empty list and an empty comparison.
+    void aDamagedHistoryIsSaidNotShownEmpty() {
+        testing::GuiHarness h;
+        h.context.walk.dataDir = m_dir;
+        auto& recorder = gui::HistoryRecorder::of(h.window, h.context.walk);
+        h.table.appendRecord(listing("1", "2014年7月1日", "10"));
+        recorder.recordFinished(history::kKindListPage, "https://s.taobao.com/list?q=d", 1,
+                                h.fetchState.stopClicks);
+        std::ofstream(history::historyFile(m_dir), std::ios::binary | std::ios::trunc)
+            << std::string(4096, 'x');
+        gui::HistoryView view(h.context.walk, &recorder);
+        QCOMPARE(view.runs()->topLevelItemCount(), 0);
+        const QString file = QString::fromStdU16String(history::historyFile(m_dir).u16string());
+        QVERIFY2(view.summaryText().contains(QStringLiteral("历史记录无法读取")), qPrintable(view.summaryText()));
+        QVERIFY2(view.summaryText().contains(file), qPrintable(view.summaryText()));
+        view.showRunChanges(1);
+        QVERIFY2(view.summaryText().contains(QStringLiteral("历史记录无法读取")), qPrintable(view.summaryText()));
+    }
+
+    // The old and new values of a change (a whole listing time) are not cut.
+    void theValueColumnsFitTheirTexts() {
+        testing::GuiHarness h;
+        h.context.walk.dataDir = m_dir;
+        auto& recorder = gui::HistoryRecorder::of(h.window, h.context.walk);
+        const std::string address = "https://s.taobao.com/list?q=e";
+        h.table.appendRecord(listing("1", "2026年12月1日23时59分58秒", "10"));
+        recorder.recordFinished(history::kKindListPage, address, 1, h.fetchState.stopClicks);
+        h.table.clear();
+        h.table.appendRecord(listing("1", "2026年12月14日23时59分59秒", "10"));
+        recorder.recordFinished(history::kKindListPage, address, 1, h.fetchState.stopClicks);
+        gui::HistoryView view(h.context.walk, &recorder);
+        view.resize(700, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTreeWidget* changes = view.changes();
+        QCOMPARE(changes->topLevelItemCount(), 1);
+        QCOMPARE(changes->topLevelItem(0)->text(3), QStringLiteral("2026年12月1日23时59分58秒"));
+        for (int column : {3, 4}) {
+            const int needed = changes->fontMetrics().horizontalAdvance(changes->topLevelItem(0)->text(column));
+            QVERIFY2(changes->header()->sectionSize(column) > needed,
+                     qPrintable(QStringLiteral("column %1: %2 <= %3")
+                                    .arg(column)
+                                    .arg(changes->header()->sectionSize(column))
+                                    .arg(needed)));
+        }
     }
 
   private:
