@@ -252,9 +252,6 @@ class TaskEditorTest : public QObject {
         gui::TaskEditor editor(m_file, picker("", -1));
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
-        for (QPushButton* button : {editor.addButton(), editor.deleteButton(), editor.saveButton()}) {
-            QVERIFY2(!button->isDefault() && !button->autoDefault(), qPrintable(button->text()));
-        }
         QTableWidget* grid = editor.grid();
         const int rows = grid->rowCount();
         grid->setFocus();
@@ -264,6 +261,9 @@ class TaskEditorTest : public QObject {
             QCOMPARE(grid->rowCount(), rows);
         }
         QVERIFY(!editor.hasUnsavedChanges());
+        for (QPushButton* button : {editor.addButton(), editor.deleteButton(), editor.saveButton()}) {
+            QVERIFY2(!button->isDefault() && !button->autoDefault(), qPrintable(button->text()));
+        }
     }
 
     // With a kind cell's list open, the first click on "删除选中" deletes the
