@@ -117,8 +117,10 @@ HistoryView::HistoryView(search::WalkContext& walk, const HistoryRecorder* recor
     m_changes->header()->resizeSection(1, 130);
     m_changes->header()->resizeSection(2, 360);
     // The old and new values (a listing time such as 2026年12月14日23时59分) are
-    // read whole: their columns take the width of their longest text.
+    // read whole: their columns take the width of their longest text, and the
+    // title takes what is left.
     m_changes->header()->setStretchLastSection(false);
+    m_changes->header()->setSectionResizeMode(2, QHeaderView::Stretch);
     m_changes->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
     m_changes->header()->setSectionResizeMode(4, QHeaderView::ResizeToContents);
 

@@ -291,6 +291,8 @@ class HistoryViewTest : public QObject {
         QTreeWidget* changes = view.changes();
         QCOMPARE(changes->topLevelItemCount(), 1);
         QCOMPARE(changes->topLevelItem(0)->text(3), QStringLiteral("2026年12月1日23时59分58秒"));
+        // Beside the other columns, in the view's width.
+        QVERIFY(changes->header()->length() <= changes->viewport()->width());
         for (int column : {3, 4}) {
             const int needed = changes->fontMetrics().horizontalAdvance(changes->topLevelItem(0)->text(column));
             QVERIFY2(changes->header()->sectionSize(column) > needed,
