@@ -100,7 +100,10 @@ TEST_F(HistoryCliTest, SearchesOfAnotherSortOrRegionAreAnotherQuery) {
     ASSERT_EQ(cli({"search", "连衣裙", "--sort", "人气", "--out", out}).exitCode, 0);
     const CliRun automatic = cli({"diff"});
     EXPECT_EQ(automatic.exitCode, 1) << automatic.out;
-    EXPECT_NE(automatic.err.find("no earlier complete run"), std::string::npos) << automatic.err;
+    EXPECT_NE(automatic.err.find("no earlier complete run of the same query (keyword 连衣裙, sort renqi-desc, "
+                                 "every region) before run 2"),
+              std::string::npos)
+        << automatic.err;
 
     const CliRun named = cli({"diff", "1", "2"});
     ASSERT_EQ(named.exitCode, 0) << named.err;

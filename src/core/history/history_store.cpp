@@ -257,6 +257,13 @@ std::vector<QueryDifference> queryDifferences(const RunInfo& from, const RunInfo
     return differences;
 }
 
+std::string queryText(const RunInfo& run) {
+    std::string text = run.kind + " " + run.subject;
+    if (run.kind != kKindKeyword) return text;
+    if (!run.queryKnown) return text + ", sort and region not recorded";
+    return text + ", sort " + run.sort + (run.region.empty() ? ", every region" : ", region " + run.region);
+}
+
 bool readPage(const RunInfo& run, int page) {
     if (!run.lostPagesKnown) return false;
     if (page <= 0) return run.lostPages.empty();

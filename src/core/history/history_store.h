@@ -107,6 +107,11 @@ struct QueryDifference {
 };
 std::vector<QueryDifference> queryDifferences(const RunInfo& from, const RunInfo& to);
 
+// The run's query as the texts name it (GBK): kind and subject, and for a
+// keyword search its sort key and region ("keyword 连衣裙, sort price-desc,
+// region 广州"; "every region"; "sort and region not recorded").
+std::string queryText(const RunInfo& run);
+
 // Whether the run read list page `page` (from 1) whole: one of the pages it
 // walked and not lost. Page 0 (not known) counts as read only when the run read
 // every page it walked.

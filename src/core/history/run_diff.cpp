@@ -33,8 +33,7 @@ constexpr ComparedField kComparedFields[] = {
 
 std::string runLabel(const RunInfo& run) {
     return (run.id > 0 ? "run " + std::to_string(run.id) : std::string("unrecorded run")) + " (" +
-           runTimeText(run.time) + ", " + run.kind + " " + run.subject + ", " +
-           std::string(outcomeName(run.outcome)) + ")";
+           runTimeText(run.time) + ", " + queryText(run) + ", " + std::string(outcomeName(run.outcome)) + ")";
 }
 
 }  // namespace
@@ -137,8 +136,8 @@ DiffChoice chooseRuns(HistoryStore& store, std::optional<std::int64_t> a, std::o
     std::optional<RunInfo> from = a ? store.run(*a) : store.previousComparable(*to);
     if (!from) {
         choice.error = a ? "no run " + std::to_string(*a) + " in the history"
-                         : "no earlier complete run of " + to->kind + " " + text::gbkToUtf8(to->subject) +
-                               " before run " + std::to_string(to->id);
+                         : "no earlier complete run of the same query (" + text::gbkToUtf8(queryText(*to)) +
+                               ") before run " + std::to_string(to->id);
         return choice;
     }
     choice.ok = true;
@@ -288,7 +287,7 @@ std::string pagesNote(const RunDiff& diff) {
 
 std::string changesSincePrevious(const std::filesystem::path& dataDir, const RunInfo& run,
                                  const table::ResultTable& table, const std::vector<int>& pageEnds) {
-    const std::string query = run.kind + " " + run.subject;
+    const std::string query = queryText(run);
     HistoryStore store(historyFile(dataDir));
     std::string error;
     if (!store.openExisting(error)) {
