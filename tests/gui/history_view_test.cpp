@@ -253,6 +253,36 @@ class HistoryViewTest : public QObject {
         QVERIFY2(view.summaryText().contains(QStringLiteral("（第 1 次记录）")), qPrintable(view.summaryText()));
     }
 
+    // A keyword search's sort and region are part of its query: the table is
+    // compared only with a run that had the same.
+    void keywordRunsOfAnotherSortOrRegionAreAnotherQuery() {
+        testing::GuiHarness h;
+        h.context.walk.dataDir = m_dir;
+        auto& recorder = gui::HistoryRecorder::of(h.window, h.context.walk);
+        QSignalSpy recorded(&recorder, &gui::HistoryRecorder::recorded);
+        auto searched = [&](const char* sort, const char* region) {
+            h.table.clear();
+            h.table.appendRecord(listing("1", "2014年7月1日", "10"));
+            h.fetchState.clearLosses();
+            h.fetchState.notePageRows(1);
+            const int before = recorded.count();
+            recorder.watchWalk(history::kKindKeyword, text::gbk("连衣裙"), 1, sort, text::gbk(region));
+            QTRY_COMPARE_WITH_TIMEOUT(recorded.count(), before + 1, 5000);
+        };
+        searched("price-asc", "广州");
+        const auto first = recorder.currentQuery();
+        QVERIFY(first && first->run);
+        QCOMPARE(first->run->sort, std::string("price-asc"));
+        QCOMPARE(first->run->region, text::gbk("广州"));
+        searched("renqi-desc", "");
+        gui::HistoryView view(h.context.walk, &recorder);
+        QVERIFY2(view.summaryText().contains(QStringLiteral("没有同一查询的完整记录")),
+                 qPrintable(view.summaryText()));
+        searched("price-asc", "广州");
+        view.refresh();
+        QVERIFY2(view.summaryText().contains(QStringLiteral("（第 1 次记录）")), qPrintable(view.summaryText()));
+    }
+
     // A history file that cannot be read is said, naming it, in place of an
     // empty list and an empty comparison.
     void aDamagedHistoryIsSaidNotShownEmpty() {
