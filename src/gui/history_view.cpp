@@ -144,7 +144,9 @@ HistoryView::HistoryView(search::WalkContext& walk, const HistoryRecorder* recor
     m_runs->header()->setStretchLastSection(false);
     m_runs->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_runs->header()->setSectionResizeMode(2, QHeaderView::Stretch);
-    m_runs->setToolTip(QStringLiteral("选择一次查询，查看它与同一查询上一次完整记录相比的变化"));
+    m_runs->setToolTip(
+        QStringLiteral("选择一次查询，查看它与同一查询（类型、内容、排序和地区都相同）之前的完整记录相比的变化："
+                       "优先页数相同的最近一次，没有时取最近一次"));
 
     auto* split = new QSplitter(Qt::Vertical, this);
     split->setChildrenCollapsible(false);

@@ -283,6 +283,34 @@ class HistoryViewTest : public QObject {
         QVERIFY2(view.summaryText().contains(QStringLiteral("（第 1 次记录）")), qPrintable(view.summaryText()));
     }
 
+    // The items of a list page the walk could not read are not "gone"; the
+    // summary names the page.
+    void itemsOfALostListPageAreNotGone() {
+        testing::GuiHarness h;
+        h.context.walk.dataDir = m_dir;
+        auto& recorder = gui::HistoryRecorder::of(h.window, h.context.walk);
+        const std::string address = "https://s.taobao.com/list?q=f";
+        net::FetchFailure refused;
+        refused.kind = net::FetchFailureKind::Refused;
+        auto walked = [&](const std::vector<std::string>& ids, bool secondLost) {
+            h.table.clear();
+            h.fetchState.clearLosses();
+            for (const std::string& id : ids) h.table.appendRecord(listing(id, "2014年7月1日", "10"));
+            h.fetchState.noteListPage({});
+            h.fetchState.notePageRows(2);
+            h.fetchState.noteListPage(secondLost ? refused : net::FetchFailure{});
+            h.fetchState.notePageRows(static_cast<int>(ids.size()));
+            recorder.recordFinished(history::kKindListPage, address, 2, h.fetchState.stopClicks);
+        };
+        walked({"1", "2", "3", "4"}, false);
+        walked({"1", "2"}, true);  // page 2 (items 3 and 4) lost
+        gui::HistoryView view(h.context.walk, &recorder);
+        QCOMPARE(view.changes()->topLevelItemCount(), 0);
+        QVERIFY2(view.summaryText().contains(QStringLiteral("已下架 0")), qPrintable(view.summaryText()));
+        QVERIFY2(view.summaryText().contains(QStringLiteral("本次查询第 2 页列表页未能读取")),
+                 qPrintable(view.summaryText()));
+    }
+
     // A history file that cannot be read is said, naming it, in place of an
     // empty list and an empty comparison.
     void aDamagedHistoryIsSaidNotShownEmpty() {
