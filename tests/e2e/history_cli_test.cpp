@@ -115,6 +115,9 @@ TEST_F(HistoryCliTest, SearchesOfAnotherSortOrRegionAreAnotherQuery) {
     EXPECT_EQ(listed[1]["sort"], "price-desc");
     EXPECT_EQ(listed[1]["region"], "广州");
     EXPECT_EQ(listed[0]["region"], "");
+    const CliRun text = cli({"history"});
+    EXPECT_NE(text.out.find("连衣裙  (sort renqi-desc, every region)\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("连衣裙  (sort price-desc, region 广州)\n"), std::string::npos) << text.out;
 
     // The same sort and region again: compared with the first run, not the newer one.
     ASSERT_EQ(cli({"search", "连衣裙", "--sort", "价格", "--region", "广州", "--out", out}).exitCode, 0);
