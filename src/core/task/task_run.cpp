@@ -308,7 +308,9 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
         std::fprintf(stderr, "shelfwatch: cannot write %s\n",
                      pathUtf8(result.folder / "changes.txt").c_str());
     }
-    changes.line("run " + logText(stamp) + ": each task against the previous complete run of its query");
+    changes.line("run " + logText(stamp) +
+                 ": each task against the previous complete run of its query (one of as many list pages "
+                 "first), as shelfwatch-cli diff chooses");
 
     auto writeReport = [&](TaskOutcome& outcome, const std::string& title) {
         outcome.rows = table.rowCount();
