@@ -113,19 +113,21 @@ QFileDialog* createFileDialog(QWidget* parent, const QString& caption, const QSt
         QHeaderView* header = tree->header();
         for (int c = 1; c < kFileColumns; ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
         const QFontMetrics metrics(tree->font());
-        const int padding = 2 * metrics.averageCharWidth() + 2 * tree->style()->pixelMetric(QStyle::PM_HeaderMargin);
+        const int padding =
+            2 * metrics.averageCharWidth() + 2 * tree->style()->pixelMetric(QStyle::PM_HeaderMargin);
         const QString samples[kFileColumns] = {
-            QString(30, QLatin1Char('w')),
-            QStringLiteral("1023.9 KiB"),
+            QString(30, QLatin1Char('w')), QStringLiteral("1023.9 KiB"),
             QStringLiteral("xlsx 文件 Excel 工作表"),
             QLocale().toString(QDateTime(QDate(2026, 12, 31), QTime(23, 59)), QLocale::ShortFormat)};
         int columns = 0;
         for (const QString& sample : samples) columns += metrics.horizontalAdvance(sample) + padding;
         // Beside the list: the sidebar of places, the frames and the margins.
         auto* sidebar = dialog->findChild<QWidget*>(QStringLiteral("sidebar"));
-        const int beside = (sidebar != nullptr ? sidebar->sizeHint().width() : 0) + 8 * metrics.averageCharWidth();
+        const int beside =
+            (sidebar != nullptr ? sidebar->sizeHint().width() : 0) + 8 * metrics.averageCharWidth();
         const QSize hint = dialog->sizeHint();
-        dialog->resize(std::max(hint.width(), columns + beside), std::max(hint.height(), 26 * metrics.height()));
+        dialog->resize(std::max(hint.width(), columns + beside),
+                       std::max(hint.height(), 26 * metrics.height()));
     }
     return dialog;
 }
@@ -246,8 +248,8 @@ std::optional<QString> askText(QWidget* parent, const QString& prompt, const QSt
     return dialog->textValue();
 }
 
-QString saveFileName(QWidget* parent, const QString& caption, const QString& directory,
-                     const QString& filter, const QString& defaultSuffix) {
+QString saveFileName(QWidget* parent, const QString& caption, const QString& directory, const QString& filter,
+                     const QString& defaultSuffix) {
     if (std::optional<QString> name = scriptedFileName(caption, filter)) return *name;
     return runFileDialog(parent, caption, directory, filter, QFileDialog::AcceptSave, defaultSuffix);
 }

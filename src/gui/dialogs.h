@@ -47,8 +47,8 @@ std::optional<QString> askText(QWidget* parent, const QString& prompt, const QSt
 QInputDialog* createTextInputDialog(QWidget* parent, const QString& prompt, const QString& initial);
 // `defaultSuffix` (without the dot) is added by the dialog to a name typed
 // without one, before it asks whether to replace an existing file.
-QString saveFileName(QWidget* parent, const QString& caption, const QString& directory,
-                     const QString& filter, const QString& defaultSuffix = {});
+QString saveFileName(QWidget* parent, const QString& caption, const QString& directory, const QString& filter,
+                     const QString& defaultSuffix = {});
 QString openFileName(QWidget* parent, const QString& caption, const QString& directory,
                      const QString& filter);
 

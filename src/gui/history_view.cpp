@@ -85,8 +85,16 @@ void HistoryRecorder::recordFinished(std::string_view kind, std::string subject,
 void HistoryRecorder::record(bool stopped) {
     TableQuery query{m_kind, history::querySubject(m_subject), std::nullopt, m_pages,
                      m_walk.fetchState.pageEnds()};
-    history::WalkRecord walk{m_kind, m_subject, m_pages, stopped, false, query.pageEnds,
-                             m_walk.fetchState.listPagesLost, m_walk.fetchState.lostPages(), m_sort, m_region};
+    history::WalkRecord walk{m_kind,
+                             m_subject,
+                             m_pages,
+                             stopped,
+                             false,
+                             query.pageEnds,
+                             m_walk.fetchState.listPagesLost,
+                             m_walk.fetchState.lostPages(),
+                             m_sort,
+                             m_region};
     std::string error;
     // Every walk counts its list pages (from zero); one that fetched none of
     // them saw nothing to keep.
@@ -144,9 +152,9 @@ HistoryView::HistoryView(search::WalkContext& walk, const HistoryRecorder* recor
     m_runs->header()->setStretchLastSection(false);
     m_runs->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_runs->header()->setSectionResizeMode(2, QHeaderView::Stretch);
-    m_runs->setToolTip(
-        QStringLiteral("选择一次查询，查看它与同一查询（类型、内容、排序和地区都相同）之前的完整记录相比的变化："
-                       "优先页数相同的最近一次，没有时取最近一次"));
+    m_runs->setToolTip(QStringLiteral(
+        "选择一次查询，查看它与同一查询（类型、内容、排序和地区都相同）之前的完整记录相比的变化："
+        "优先页数相同的最近一次，没有时取最近一次"));
 
     auto* split = new QSplitter(Qt::Vertical, this);
     split->setChildrenCollapsible(false);
@@ -269,9 +277,10 @@ void HistoryView::compareWithPrevious(history::HistoryStore& store, const histor
     }
     if (!previous) {
         m_summary->setText(
-            run.id > 0 ? QStringLiteral("“%1”在 %2 之前没有同一查询的完整记录。")
-                             .arg(fromGbk(run.subject), QString::fromStdString(history::runTimeText(run.time)))
-                       : QStringLiteral("“%1”还没有更早的同一查询的完整记录。").arg(fromGbk(run.subject)));
+            run.id > 0
+                ? QStringLiteral("“%1”在 %2 之前没有同一查询的完整记录。")
+                      .arg(fromGbk(run.subject), QString::fromStdString(history::runTimeText(run.time)))
+                : QStringLiteral("“%1”还没有更早的同一查询的完整记录。").arg(fromGbk(run.subject)));
         return;
     }
     const std::vector<history::RunRow> earlier = store.rows(previous->id, true);
@@ -318,17 +327,20 @@ void HistoryView::showDiff(const history::RunDiff& diff, const std::vector<histo
             .arg(diff.relisted.size())
             .arg(diff.changed.size());
     if (diff.pagesDiffer) {
-        summary += QStringLiteral("\n两次查询的页数不同（上次 %1 页，本次 %2 页），只对比前 %3 页的商品是否新上架或已下架。")
-                       .arg(diff.from.pages)
-                       .arg(diff.to.pages)
-                       .arg(diff.comparedPages);
+        summary +=
+            QStringLiteral(
+                "\n两次查询的页数不同（上次 %1 页，本次 %2 页），只对比前 %3 页的商品是否新上架或已下架。")
+                .arg(diff.from.pages)
+                .arg(diff.to.pages)
+                .arg(diff.comparedPages);
         if (diff.pagesUnknown)
             summary += QStringLiteral("页数多的那次记录没有分页信息，不计新上架和已下架。");
     }
     for (const history::RunInfo* run : {&diff.from, &diff.to}) {
         const QString which = run == &diff.from ? QStringLiteral("上次") : QStringLiteral("本次");
         if (!run->lostPagesKnown) {
-            summary += QStringLiteral("\n%1查询有列表页未能读取（记录中没有是哪几页），不计新上架和已下架。").arg(which);
+            summary += QStringLiteral("\n%1查询有列表页未能读取（记录中没有是哪几页），不计新上架和已下架。")
+                           .arg(which);
         } else if (!run->lostPages.empty()) {
             QStringList pages;
             for (const int page : run->lostPages) pages << QString::number(page);

@@ -72,8 +72,8 @@ class KindDelegate final : public QStyledItemDelegate {
             combo->showPopup();
             // The list's window: the press that closes it reaches it first.
             QWidget* popup = combo->view()->window();
-            if (popup->findChild<QObject*>(QLatin1String(PopupClickThrough::kName), Qt::FindDirectChildrenOnly) ==
-                nullptr)
+            if (popup->findChild<QObject*>(QLatin1String(PopupClickThrough::kName),
+                                           Qt::FindDirectChildrenOnly) == nullptr)
                 popup->installEventFilter(new PopupClickThrough(popup));
         });
         // A pick is the edit: commit it at once, as a drop-down list does.

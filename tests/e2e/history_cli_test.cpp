@@ -100,9 +100,10 @@ TEST_F(HistoryCliTest, SearchesOfAnotherSortOrRegionAreAnotherQuery) {
     ASSERT_EQ(cli({"search", "连衣裙", "--sort", "人气", "--out", out}).exitCode, 0);
     const CliRun automatic = cli({"diff"});
     EXPECT_EQ(automatic.exitCode, 1) << automatic.out;
-    EXPECT_NE(automatic.err.find("no earlier complete run of the same query (keyword 连衣裙, sort renqi-desc, "
-                                 "every region) before run 2"),
-              std::string::npos)
+    EXPECT_NE(
+        automatic.err.find("no earlier complete run of the same query (keyword 连衣裙, sort renqi-desc, "
+                           "every region) before run 2"),
+        std::string::npos)
         << automatic.err;
 
     const CliRun named = cli({"diff", "1", "2"});
@@ -151,7 +152,8 @@ TEST_F(HistoryCliTest, ItemsOfALostListPageAreNotGone) {
     const CliRun text = cli({"diff", "2"});
     ASSERT_EQ(text.exitCode, 0) << text.err;
     EXPECT_NE(text.out.find("0 new, 0 gone"), std::string::npos) << text.out;
-    EXPECT_NE(text.out.find("note: run 2 could not read list page 2; the items there count as neither new nor gone"),
+    EXPECT_NE(text.out.find(
+                  "note: run 2 could not read list page 2; the items there count as neither new nor gone"),
               std::string::npos)
         << text.out;
 }
@@ -168,10 +170,11 @@ TEST_F(HistoryCliTest, TheHelpSaysWhichRunIsCompared) {
             flat += c;
         }
     }
-    EXPECT_NE(flat.find("of the complete runs (done or with failures) of the same query (kind, subject, sort, "
-                        "direction, region) recorded before B, the newest that walked as many list pages, else "
-                        "the newest"),
-              std::string::npos)
+    EXPECT_NE(
+        flat.find("of the complete runs (done or with failures) of the same query (kind, subject, sort, "
+                  "direction, region) recorded before B, the newest that walked as many list pages, else "
+                  "the newest"),
+        std::string::npos)
         << help.out;
 }
 

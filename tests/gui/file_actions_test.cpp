@@ -5,6 +5,7 @@
 #include "gui/dialogs.h"
 #include "gui/handlers/handlers.h"
 #include "gui/qt_text.h"
+#include "gui/result_table_model.h"
 #include "table/result_table.h"
 #include "text/gbk_text.h"
 
@@ -16,8 +17,10 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTableView>
 #include <QTreeView>
 
 #include <memory>
@@ -123,8 +126,9 @@ class FileActionsTest : public QObject {
                                             .arg(header->sectionSize(column))
                                             .arg(view->sizeHintForColumn(column))));
             }
-            QVERIFY2(header->length() <= tree->viewport()->width(),
-                     qPrintable(QStringLiteral("%1 > %2").arg(header->length()).arg(tree->viewport()->width())));
+            QVERIFY2(
+                header->length() <= tree->viewport()->width(),
+                qPrintable(QStringLiteral("%1 > %2").arg(header->length()).arg(tree->viewport()->width())));
             QVERIFY(header->sectionSize(0) >= view->sizeHintForColumn(0));
         }
     }
@@ -144,6 +148,15 @@ class FileActionsTest : public QObject {
             if (detailsRead) record.isMall = item->isMall() ? text::gbk("真") : text::gbk("假");
             return h.table.appendRecord(record);
         };
+        // As the user does: the row picked in the view once the view shows it.
+        auto select = [&h](int row) {
+            h.window.tableModel()->applyChanges();
+            QTableView* view = h.window.tableView();
+            QCOMPARE(view->model()->rowCount(), row + 1);
+            view->selectionModel()->select(view->model()->index(row, 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            QCOMPARE(h.table.selectedRow(), row);
+        };
         struct Case {
             const char* name;
             std::int64_t id;
@@ -160,7 +173,7 @@ class FileActionsTest : public QObject {
         for (const Case& c : cases) {
             gui::dialogs::resetScript();
             h.table.clear();
-            h.table.setSelectedRow(addRow(c.id, c.detailsRead));
+            select(addRow(c.id, c.detailsRead));
             gui::handlers::onCollectItem(h.context);
             QTRY_VERIFY_WITH_TIMEOUT(!gui::dialogs::shownMessages().isEmpty(), 10000);
             const QString said = gui::dialogs::shownMessages().value(0);
@@ -170,7 +183,7 @@ class FileActionsTest : public QObject {
         const QString saved = QString::fromStdU16String((market.dataDir / "collect").u16string());
         gui::dialogs::resetScript();
         h.table.clear();
-        h.table.setSelectedRow(addRow(sim::fixture::kWorkedExample, true));
+        select(addRow(sim::fixture::kWorkedExample, true));
         gui::handlers::onCollectItem(h.context);
         QTRY_VERIFY_WITH_TIMEOUT(!gui::dialogs::shownMessages().isEmpty(), 10000);
         QVERIFY2(gui::dialogs::shownMessages().value(0).contains(saved),

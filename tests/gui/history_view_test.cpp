@@ -248,9 +248,11 @@ class HistoryViewTest : public QObject {
         walked(3);  // run 2
         walked(1);  // run 3, the table
         gui::HistoryView view(h.context.walk, &recorder);
-        QVERIFY2(view.summaryText().contains(QStringLiteral("（第 1 次记录）")), qPrintable(view.summaryText()));
+        QVERIFY2(view.summaryText().contains(QStringLiteral("（第 1 次记录）")),
+                 qPrintable(view.summaryText()));
         view.showRunChanges(3);
-        QVERIFY2(view.summaryText().contains(QStringLiteral("（第 1 次记录）")), qPrintable(view.summaryText()));
+        QVERIFY2(view.summaryText().contains(QStringLiteral("（第 1 次记录）")),
+                 qPrintable(view.summaryText()));
     }
 
     // A keyword search's sort and region are part of its query: the table is
@@ -280,7 +282,8 @@ class HistoryViewTest : public QObject {
                  qPrintable(view.summaryText()));
         searched("price-asc", "广州");
         view.refresh();
-        QVERIFY2(view.summaryText().contains(QStringLiteral("（第 1 次记录）")), qPrintable(view.summaryText()));
+        QVERIFY2(view.summaryText().contains(QStringLiteral("（第 1 次记录）")),
+                 qPrintable(view.summaryText()));
     }
 
     // The items of a list page the walk could not read are not "gone"; the
@@ -325,10 +328,12 @@ class HistoryViewTest : public QObject {
         gui::HistoryView view(h.context.walk, &recorder);
         QCOMPARE(view.runs()->topLevelItemCount(), 0);
         const QString file = QString::fromStdU16String(history::historyFile(m_dir).u16string());
-        QVERIFY2(view.summaryText().contains(QStringLiteral("历史记录无法读取")), qPrintable(view.summaryText()));
+        QVERIFY2(view.summaryText().contains(QStringLiteral("历史记录无法读取")),
+                 qPrintable(view.summaryText()));
         QVERIFY2(view.summaryText().contains(file), qPrintable(view.summaryText()));
         view.showRunChanges(1);
-        QVERIFY2(view.summaryText().contains(QStringLiteral("历史记录无法读取")), qPrintable(view.summaryText()));
+        QVERIFY2(view.summaryText().contains(QStringLiteral("历史记录无法读取")),
+                 qPrintable(view.summaryText()));
     }
 
     // The old and new values of a change (a whole listing time) are not cut.
@@ -352,7 +357,8 @@ class HistoryViewTest : public QObject {
         // Beside the other columns, in the view's width.
         QVERIFY(changes->header()->length() <= changes->viewport()->width());
         for (int column : {3, 4}) {
-            const int needed = changes->fontMetrics().horizontalAdvance(changes->topLevelItem(0)->text(column));
+            const int needed =
+                changes->fontMetrics().horizontalAdvance(changes->topLevelItem(0)->text(column));
             QVERIFY2(changes->header()->sectionSize(column) > needed,
                      qPrintable(QStringLiteral("column %1: %2 <= %3")
                                     .arg(column)

@@ -552,11 +552,13 @@ TEST_F(HistoryTest, OnlyRunsOfTheSameQueryCompareByDefault) {
                         R"(region "广州" -> every region)"),
               std::string::npos)
         << text;
-    EXPECT_NE(diffJson(diff).find(R"("queryDifferences":[{"from":"price-asc","part":"sort","to":"renqi-desc"})"),
-              std::string::npos)
+    EXPECT_NE(
+        diffJson(diff).find(R"("queryDifferences":[{"from":"price-asc","part":"sort","to":"renqi-desc"})"),
+        std::string::npos)
         << diffJson(diff);
     // Runs of one query have nothing to say about it.
-    EXPECT_EQ(text::gbkToUtf8(pagesNote(compareRuns(store, *store.run(byPrice), *store.run(byPriceAgain)))), "");
+    EXPECT_EQ(text::gbkToUtf8(pagesNote(compareRuns(store, *store.run(byPrice), *store.run(byPriceAgain)))),
+              "");
 }
 
 // A history written before runs kept their sort, region and lost pages is
@@ -568,11 +570,13 @@ TEST_F(HistoryTest, AHistoryOfAnEarlierVersionIsMigrated) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(historyFile(dir).string().c_str(), &db), SQLITE_OK);
         const char* kOld =
-            "CREATE TABLE runs (id INTEGER PRIMARY KEY AUTOINCREMENT, at INTEGER NOT NULL, days REAL NOT NULL,"
+            "CREATE TABLE runs (id INTEGER PRIMARY KEY AUTOINCREMENT, at INTEGER NOT NULL, days REAL NOT "
+            "NULL,"
             " kind TEXT NOT NULL, subject BLOB NOT NULL, pages INTEGER NOT NULL, row_count INTEGER NOT NULL,"
             " outcome INTEGER NOT NULL);"
             "CREATE TABLE items (run INTEGER NOT NULL, pos INTEGER NOT NULL, item BLOB NOT NULL,"
-            " title BLOB, url BLOB, seller BLOB, stime BLOB, etime BLOB, minutes BLOB, sales BLOB, stock BLOB,"
+            " title BLOB, url BLOB, seller BLOB, stime BLOB, etime BLOB, minutes BLOB, sales BLOB, stock "
+            "BLOB,"
             " mall BLOB, price BLOB, location BLOB, page INTEGER, PRIMARY KEY (run, pos)) WITHOUT ROWID;"
             // Kinds were written as blobs, as the store binds every text.
             "INSERT INTO runs VALUES (1, 0, 41848, CAST('keyword' AS BLOB), CAST('a' AS BLOB), 1, 1, 0);"
@@ -663,12 +667,13 @@ TEST_F(HistoryTest, ItemsOfALostListPageAreNotGone) {
     const RunDiff diff = compareRuns(store, choice.from, choice.to);
     EXPECT_EQ(diff.gone, (std::vector<std::string>{"1", "6"}));
     EXPECT_EQ(diff.added, std::vector<std::string>{"7"});
-    EXPECT_NE(pagesNote(diff).find("run 2 could not read list page 2;"), std::string::npos) << pagesNote(diff);
+    EXPECT_NE(pagesNote(diff).find("run 2 could not read list page 2;"), std::string::npos)
+        << pagesNote(diff);
     EXPECT_NE(diffJson(diff).find(R"("toLostPages":[2])"), std::string::npos) << diffJson(diff);
 
     // The other way round: the earlier run lost page 2, so nothing found there later is new.
-    const RunDiff back = compareRunRows(store.rows(partial->id), *store.run(partial->id), store.rows(whole->id),
-                                        *store.run(whole->id));
+    const RunDiff back = compareRunRows(store.rows(partial->id), *store.run(partial->id),
+                                        store.rows(whole->id), *store.run(whole->id));
     EXPECT_EQ(back.added, (std::vector<std::string>{"1", "6"}));
     EXPECT_EQ(back.gone, std::vector<std::string>{"7"});
 

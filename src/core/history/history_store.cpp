@@ -137,7 +137,8 @@ RunInfo runFrom(const Statement& s) {
     run.pages = sqlite3_column_int(s.stmt, 4);
     run.rows = sqlite3_column_int64(s.stmt, 5);
     run.outcome = outcomeFromNumber(sqlite3_column_int64(s.stmt, 6));
-    run.queryKnown = sqlite3_column_type(s.stmt, 7) != SQLITE_NULL && sqlite3_column_type(s.stmt, 8) != SQLITE_NULL;
+    run.queryKnown =
+        sqlite3_column_type(s.stmt, 7) != SQLITE_NULL && sqlite3_column_type(s.stmt, 8) != SQLITE_NULL;
     run.sort = s.text(7);
     run.region = s.text(8);
     if (sqlite3_column_type(s.stmt, 9) == SQLITE_NULL) {
@@ -267,7 +268,8 @@ std::string queryText(const RunInfo& run) {
 bool readPage(const RunInfo& run, int page) {
     if (!run.lostPagesKnown) return false;
     if (page <= 0) return run.lostPages.empty();
-    return page <= run.pages && std::find(run.lostPages.begin(), run.lostPages.end(), page) == run.lostPages.end();
+    return page <= run.pages &&
+           std::find(run.lostPages.begin(), run.lostPages.end(), page) == run.lostPages.end();
 }
 
 Outcome outcomeOf(const std::vector<table::ItemRecord>& rows, bool stopped, bool interrupted,
@@ -463,9 +465,10 @@ std::int64_t HistoryStore::record(const RunInfo& run, const std::vector<table::I
     if (m_db == nullptr && !open(error)) return 0;
     Transaction transaction(m_db);
     if (!transaction.begin(error)) return 0;
-    Statement insertRun(m_db,
-                        "INSERT INTO runs (at, days, kind, subject, pages, row_count, outcome, sort, region, lost)"
-                        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement insertRun(
+        m_db,
+        "INSERT INTO runs (at, days, kind, subject, pages, row_count, outcome, sort, region, lost)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     Statement insertItem(
         m_db,
         "INSERT INTO items (run, pos, item, title, url, seller, stime, etime, minutes, sales,"
@@ -523,7 +526,8 @@ std::int64_t HistoryStore::record(const RunInfo& run, const std::vector<table::I
 std::vector<RunInfo> HistoryStore::runs() {
     std::vector<RunInfo> result;
     if (m_db == nullptr) return result;
-    const std::string sql = std::string("SELECT ") + kRunColumns + " FROM " + m_runsFrom + " ORDER BY id DESC";
+    const std::string sql =
+        std::string("SELECT ") + kRunColumns + " FROM " + m_runsFrom + " ORDER BY id DESC";
     Statement s(m_db, sql.c_str());
     if (!s) {
         noteReadError();
@@ -648,7 +652,8 @@ int HistoryStore::prune(item::DateTime before, std::string& error) {
 
 namespace {
 
-RunInfo runOfWalk(const item::Clock& clock, const std::vector<table::ItemRecord>& rows, const WalkRecord& walk) {
+RunInfo runOfWalk(const item::Clock& clock, const std::vector<table::ItemRecord>& rows,
+                  const WalkRecord& walk) {
     RunInfo run;
     run.time = clock.now();
     run.kind = std::string(walk.kind);

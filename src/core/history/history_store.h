@@ -188,7 +188,8 @@ class HistoryStore {
     int openForReading(bool immutable, std::string& error);
     // Notes a failed read (the database's message) unless one is noted already.
     void noteReadError();
-    std::optional<RunInfo> queryOne(const std::string& where, const std::vector<std::optional<std::string>>& texts,
+    std::optional<RunInfo> queryOne(const std::string& where,
+                                    const std::vector<std::optional<std::string>>& texts,
                                     const std::vector<std::int64_t>& numbers);
 
     std::filesystem::path m_file;
@@ -211,8 +212,8 @@ struct WalkRecord {
     int pages = 0;
     bool stopped = false;
     bool interrupted = false;
-    std::vector<int> pageEnds{};  // the table's row count after each list page
-    int listPagesLost = 0;        // list pages the walk could not read
+    std::vector<int> pageEnds{};   // the table's row count after each list page
+    int listPagesLost = 0;         // list pages the walk could not read
     std::vector<int> lostPages{};  // which ones (from 1), when known
     // A keyword search's sort key and region (RunInfo); empty for other kinds.
     std::string sort{};

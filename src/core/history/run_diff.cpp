@@ -81,8 +81,8 @@ bool covers(const RunInfo& reader, const RunRow& row, int otherPages) {
 
 }  // namespace
 
-RunDiff compareRunRows(const std::vector<RunRow>& earlier, const RunInfo& from, const std::vector<RunRow>& later,
-                       const RunInfo& to) {
+RunDiff compareRunRows(const std::vector<RunRow>& earlier, const RunInfo& from,
+                       const std::vector<RunRow>& later, const RunInfo& to) {
     RunDiff diff = compareRows(earlier, later);
     diff.from = from;
     diff.to = to;
@@ -248,7 +248,8 @@ std::string pageList(const std::vector<int>& pages) {
 std::string lostNote(const RunInfo& run) {
     const std::string name = run.id > 0 ? "run " + std::to_string(run.id) : std::string("this walk");
     if (!run.lostPagesKnown)
-        return "note: " + name + " lost list pages without the history keeping which; no item counts as new or gone\n";
+        return "note: " + name +
+               " lost list pages without the history keeping which; no item counts as new or gone\n";
     if (run.lostPages.empty()) return {};
     return "note: " + name + " could not read list page" + (run.lostPages.size() > 1 ? "s " : " ") +
            pageList(run.lostPages) + "; the items there count as neither new nor gone\n";
@@ -279,7 +280,8 @@ std::string pagesNote(const RunDiff& diff) {
         note += "note: the runs walked different page counts (" + std::to_string(diff.from.pages) + " and " +
                 std::to_string(diff.to.pages) + "); only the items of the first " +
                 std::to_string(diff.comparedPages) + " pages can be new or gone";
-        if (diff.pagesUnknown) note += " (a run that does not record its pages: its other items count as neither)";
+        if (diff.pagesUnknown)
+            note += " (a run that does not record its pages: its other items count as neither)";
         note += "\n";
     }
     return note + lostNote(diff.from) + lostNote(diff.to);

@@ -45,8 +45,8 @@ RunDiff compareRows(const std::vector<RunRow>& earlier, const std::vector<RunRow
 
 // Compares the rows of run `from` with those of the later run `to` (from and
 // to of the result): new and gone only over the pages both read (see RunDiff).
-RunDiff compareRunRows(const std::vector<RunRow>& earlier, const RunInfo& from, const std::vector<RunRow>& later,
-                       const RunInfo& to);
+RunDiff compareRunRows(const std::vector<RunRow>& earlier, const RunInfo& from,
+                       const std::vector<RunRow>& later, const RunInfo& to);
 // The same for two runs that walked `earlierPages` and `laterPages` list pages
 // and lost none.
 RunDiff compareCovered(const std::vector<RunRow>& earlier, int earlierPages, const std::vector<RunRow>& later,

@@ -87,8 +87,7 @@ void onCollectItem(GuiContext& ctx) {
             collect::collectRow(walk.table, selected, walk.fetcher, walk.panel, options);
         // The box is gone: say how the collection ended, where it was saved or
         // what failed. Queued, so the worker ends without waiting for the click.
-        const QString text =
-            fromGbkLines(collect::collectOutcomeText(result, mall, net::lastFetchFailure()));
+        const QString text = fromGbkLines(collect::collectOutcomeText(result, mall, net::lastFetchFailure()));
         // The application, not the window, carries the call: the window may be
         // going while this thread ends, and is looked at only on its own thread.
         QMetaObject::invokeMethod(
