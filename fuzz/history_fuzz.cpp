@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::vector<history::RunRow> rows = store.rows(runs[i].id);
         const std::vector<history::RunRow> compared = store.rows(runs[i].id, true);
         fuzz::check(!store.readError().empty() || rows.size() == compared.size());
-        (void)store.previousComplete(runs[i]);
+        (void)store.previousComparable(runs[i]);
     }
     const history::DiffChoice choice = history::chooseRuns(store, std::nullopt, std::nullopt);
     if (choice.ok) {

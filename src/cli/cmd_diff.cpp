@@ -53,16 +53,12 @@ int runDiff(CliContext& context, const CLI::App& command, const DiffOptions& opt
     const std::vector<history::RunRow> earlier = store.rows(choice.from.id, true);
     const std::vector<history::RunRow> later = store.rows(choice.to.id, true);
     if (damaged()) return kExitFile;
-    // Runs that walked different page counts compare over the pages both walked.
-    history::RunDiff diff = history::compareCovered(earlier, choice.from.pages, later, choice.to.pages);
-    diff.from = choice.from;
-    diff.to = choice.to;
+    // New and gone only over the pages both runs read; the text says how the
+    // runs differ (query, page counts, pages lost).
+    const history::RunDiff diff = history::compareRunRows(earlier, choice.from, later, choice.to);
     if (options.json) {
         std::cout << history::diffJson(diff) << "\n";
     } else {
-        if (diff.from.kind != diff.to.kind || diff.from.subject != diff.to.subject) {
-            std::cerr << "shelfwatch-cli: note: the two runs are of different queries\n";
-        }
         std::cout << text::gbkToUtf8(history::diffText(diff, earlier, later));
     }
     std::cout.flush();
@@ -79,8 +75,12 @@ void registerDiffCommand(Commands& commands) {
         [options](CliContext& context, const CLI::App& self) { return runDiff(context, self, *options); });
     command
         .add_option("RUNS", options->runs,
-                    "A B: compare run B with run A; B alone: with the previous complete run of its query; "
-                    "none: the newest complete run with the one before it")
+                    "A B: compare run B with run A (of any query and outcome; a note says how their queries "
+                    "differ). B alone: with the run before it chosen by this rule; none: the newest complete "
+                    "run with the run before it chosen by this rule. The rule: of the complete runs (done or "
+                    "with failures) of the same query (kind, subject, sort, direction, region) recorded "
+                    "before B, the newest that walked as many list pages, else the newest. Items count as "
+                    "new or gone only on list pages both runs read.")
         ->expected(0, 2)
         ->type_name("[A [B]]");
     command.add_flag("--json", options->json, "print the changes as one JSON object");

@@ -41,7 +41,12 @@ void printRuns(const std::vector<history::RunInfo>& runs, bool json) {
                             {"subject", text::gbkToUtf8(run.subject)},
                             {"pages", run.pages},
                             {"rows", run.rows},
-                            {"outcome", std::string(history::outcomeName(run.outcome))}});
+                            {"outcome", std::string(history::outcomeName(run.outcome))},
+                            // A keyword search's sort key and region; null when
+                            // recorded before they were kept.
+                            {"sort", run.queryKnown ? nlohmann::json(run.sort) : nlohmann::json(nullptr)},
+                            {"region", run.queryKnown ? nlohmann::json(text::gbkToUtf8(run.region))
+                                                      : nlohmann::json(nullptr)}});
         }
         std::cout << list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
         return;
@@ -52,7 +57,20 @@ void printRuns(const std::vector<history::RunInfo>& runs, bool json) {
                       static_cast<long long>(run.id), history::runTimeText(run.time).c_str(),
                       run.kind.c_str(), static_cast<long long>(run.rows),
                       std::string(history::outcomeName(run.outcome)).c_str());
-        std::cout << head << text::gbkToUtf8(run.subject) << "\n";
+        std::cout << head << text::gbkToUtf8(run.subject);
+        // The rest of a keyword search's query, so two runs of one keyword that
+        // are not compared can be told apart.
+        if (run.kind == history::kKindKeyword) {
+            if (!run.queryKnown) {
+                std::cout << "  (sort and region not recorded)";
+            } else {
+                std::cout << "  (sort " << run.sort << ", "
+                          << (run.region.empty() ? std::string("every region")
+                                                 : "region " + text::gbkToUtf8(run.region))
+                          << ")";
+            }
+        }
+        std::cout << "\n";
     }
 }
 

@@ -8,6 +8,7 @@
 #include "panel/headless_panel.h"
 #include "search/detail_fetch.h"
 #include "search/keyword_search.h"
+#include "search/search_query.h"
 
 #include <array>
 #include <memory>
@@ -70,7 +71,10 @@ int runSearch(CliContext& context, const CLI::App& command, const SearchOptions&
     // and the breaker's.
     const bool refused = panel->messages().size() > messagesBefore && !context.app.fetchState.breakerTrip();
     // A refused search walked nothing, so there is no run to keep.
-    if (!refused) recordWalk(context, history::kKindKeyword, keyword, options.pages, interrupted);
+    if (!refused) {
+        recordWalk(context, history::kKindKeyword, keyword, options.pages, interrupted,
+                   search::searchSortKey(panel->sortIndex(), panel->directionIndex()), region);
+    }
     return finishWalk(context, options.output, refused, interrupted);
 }
 

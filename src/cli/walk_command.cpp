@@ -25,13 +25,16 @@ int checkOutput(const TableOutput& output) {
 
 std::string describeFailure(const net::FetchFailure& failure) { return search::failureText(failure); }
 
-void recordWalk(CliContext& context, std::string_view kind, std::string subject, int pages,
-                bool interrupted) {
+void recordWalk(CliContext& context, std::string_view kind, std::string subject, int pages, bool interrupted,
+                std::string sort, std::string region) {
     if (search::noListPageFetched(context.app.fetchState)) return;
     const bool broken = context.app.fetchState.breakerTrip().has_value();
     history::WalkRecord walk{kind, std::move(subject), pages, broken && !interrupted, interrupted};
     walk.pageEnds = context.app.fetchState.pageEnds();
     walk.listPagesLost = context.app.fetchState.listPagesLost;
+    walk.lostPages = context.app.fetchState.lostPages();
+    walk.sort = std::move(sort);
+    walk.region = std::move(region);
     std::string error;
     const auto run = history::recordWalk(context.app.dataDir, context.app.clock, context.app.table, walk,
                                          error, !context.noHistory);

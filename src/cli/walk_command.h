@@ -17,8 +17,10 @@ inline constexpr int kMaxPages = std::numeric_limits<int>::max();
 // Records the walk that just ended in the history (unless --no-history or the
 // settings say not to, or no list page could be fetched); a failure to record
 // is reported, not fatal. A walk the breaker stopped is recorded as stopped,
-// one that lost list pages as such (never as done).
-void recordWalk(CliContext& context, std::string_view kind, std::string subject, int pages, bool interrupted);
+// one that lost list pages as such (never as done), with the pages it lost.
+// `sort` and `region`: a keyword search's sort key and region (history::RunInfo).
+void recordWalk(CliContext& context, std::string_view kind, std::string subject, int pages, bool interrupted,
+                std::string sort = {}, std::string region = {});
 
 // Before any request: whether the --out file can be written (its folder exists
 // and takes a new file), so a walk's rows are never collected only to be lost.

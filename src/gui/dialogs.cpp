@@ -1,15 +1,23 @@
 #include "gui/dialogs.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QSpacerItem>
+#include <QStyle>
+#include <QTime>
+#include <QTreeView>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -77,16 +85,52 @@ class TextInputDialog final : public QInputDialog {
 // The file dialog as the static helpers show it, with the dates in the
 // program's locale when it is the toolkit's own dialog.
 QString runFileDialog(QWidget* parent, const QString& caption, const QString& directory,
-                      const QString& filter, QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(parent, caption, directory, filter);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setProxyModel(new LocaleDatesModel(&dialog));
-    if (dialog.exec() != QDialog::Accepted) return {};
-    return dialog.selectedFiles().value(0);
+                      const QString& filter, QFileDialog::AcceptMode mode, const QString& defaultSuffix) {
+    std::unique_ptr<QFileDialog> dialog(
+        createFileDialog(parent, caption, directory, filter, mode == QFileDialog::AcceptSave));
+    dialog->setDefaultSuffix(defaultSuffix);
+    if (dialog->exec() != QDialog::Accepted) return {};
+    return dialog->selectedFiles().value(0);
 }
 
+// The file list's columns after the name: size, type, date.
+constexpr int kFileColumns = 4;
+
 }  // namespace
+
+QFileDialog* createFileDialog(QWidget* parent, const QString& caption, const QString& directory,
+                              const QString& filter, bool save) {
+    auto* dialog = new QFileDialog(parent, caption, directory, filter);
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setProxyModel(new LocaleDatesModel(dialog));
+    dialog->setViewMode(QFileDialog::Detail);
+    // The toolkit's own dialog (where the system offers none): the size, type
+    // and date columns take the width of their texts as the folder loads, and
+    // the window opens wide enough for them beside a name column of 30
+    // characters, so "2026/12/13 19:07" and "xlsx 文件" are never cut.
+    if (auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = tree->header();
+        for (int c = 1; c < kFileColumns; ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+        const QFontMetrics metrics(tree->font());
+        const int padding =
+            2 * metrics.averageCharWidth() + 2 * tree->style()->pixelMetric(QStyle::PM_HeaderMargin);
+        const QString samples[kFileColumns] = {
+            QString(30, QLatin1Char('w')), QStringLiteral("1023.9 KiB"),
+            QStringLiteral("xlsx 文件 Excel 工作表"),
+            QLocale().toString(QDateTime(QDate(2026, 12, 31), QTime(23, 59)), QLocale::ShortFormat)};
+        int columns = 0;
+        for (const QString& sample : samples) columns += metrics.horizontalAdvance(sample) + padding;
+        // Beside the list: the sidebar of places, the frames and the margins.
+        auto* sidebar = dialog->findChild<QWidget*>(QStringLiteral("sidebar"));
+        const int beside =
+            (sidebar != nullptr ? sidebar->sizeHint().width() : 0) + 8 * metrics.averageCharWidth();
+        const QSize hint = dialog->sizeHint();
+        dialog->resize(std::max(hint.width(), columns + beside),
+                       std::max(hint.height(), 26 * metrics.height()));
+    }
+    return dialog;
+}
 
 QVariant LocaleDatesModel::data(const QModelIndex& index, int role) const {
     // Column 3 of the file system model: the date the file was last changed.
@@ -163,6 +207,26 @@ Answer askYesNoCancel(QWidget* parent, const QString& text) {
     }
 }
 
+bool askYesNo(QWidget* parent, const QString& text) {
+    Script& s = script();
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.scripted || s.headless) {
+            s.questions.append(text);
+            if (s.answers.empty()) return false;
+            const Answer answer = s.answers.front();
+            s.answers.pop_front();
+            return answer == Answer::Yes;
+        }
+    }
+    std::unique_ptr<QMessageBox> box(createMessageBox(parent, text));
+    box->setIcon(QMessageBox::Question);
+    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box->setDefaultButton(QMessageBox::No);
+    box->setEscapeButton(QMessageBox::No);
+    return box->exec() == QMessageBox::Yes;
+}
+
 std::optional<QString> askText(QWidget* parent, const QString& prompt, const QString& initial) {
     Script& s = script();
     {
@@ -184,16 +248,16 @@ std::optional<QString> askText(QWidget* parent, const QString& prompt, const QSt
     return dialog->textValue();
 }
 
-QString saveFileName(QWidget* parent, const QString& caption, const QString& directory,
-                     const QString& filter) {
+QString saveFileName(QWidget* parent, const QString& caption, const QString& directory, const QString& filter,
+                     const QString& defaultSuffix) {
     if (std::optional<QString> name = scriptedFileName(caption, filter)) return *name;
-    return runFileDialog(parent, caption, directory, filter, QFileDialog::AcceptSave);
+    return runFileDialog(parent, caption, directory, filter, QFileDialog::AcceptSave, defaultSuffix);
 }
 
 QString openFileName(QWidget* parent, const QString& caption, const QString& directory,
                      const QString& filter) {
     if (std::optional<QString> name = scriptedFileName(caption, filter)) return *name;
-    return runFileDialog(parent, caption, directory, filter, QFileDialog::AcceptOpen);
+    return runFileDialog(parent, caption, directory, filter, QFileDialog::AcceptOpen, {});
 }
 
 int runModal(QDialog& dialog) {

@@ -15,6 +15,7 @@
 #include <optional>
 
 class QDialog;
+class QFileDialog;
 class QInputDialog;
 class QMessageBox;
 class QWidget;
@@ -33,6 +34,10 @@ QMessageBox* createMessageBox(QWidget* parent, const QString& text);
 // answers Cancel; so do scripted and headless runs with no answer queued.
 enum class Answer { Yes, No, Cancel };
 Answer askYesNoCancel(QWidget* parent, const QString& text);
+// A question with the buttons 是 and 否, 否 the default (title "信息："): true
+// for 是. Scripted runs take the next queued answer (none, or one that is not
+// Yes, is 否) and record the text among shownQuestions.
+bool askYesNo(QWidget* parent, const QString& text);
 // nullopt when the user cancels.
 std::optional<QString> askText(QWidget* parent, const QString& prompt, const QString& initial);
 // The chosen file, or an empty text when the user cancels.
@@ -40,8 +45,10 @@ std::optional<QString> askText(QWidget* parent, const QString& prompt, const QSt
 // text is not selected and the cursor stands at its end, so typing completes a
 // pre-filled address instead of replacing it.
 QInputDialog* createTextInputDialog(QWidget* parent, const QString& prompt, const QString& initial);
-QString saveFileName(QWidget* parent, const QString& caption, const QString& directory,
-                     const QString& filter);
+// `defaultSuffix` (without the dot) is added by the dialog to a name typed
+// without one, before it asks whether to replace an existing file.
+QString saveFileName(QWidget* parent, const QString& caption, const QString& directory, const QString& filter,
+                     const QString& defaultSuffix = {});
 QString openFileName(QWidget* parent, const QString& caption, const QString& directory,
                      const QString& filter);
 
@@ -53,6 +60,12 @@ class LocaleDatesModel final : public QIdentityProxyModel {
     using QIdentityProxyModel::QIdentityProxyModel;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 };
+
+// The toolkit's file dialog as saveFileName and openFileName show it, unshown
+// and owned by the caller: its list opens in detail view at a size where the
+// name, size, type and date columns read whole, each as wide as its texts.
+QFileDialog* createFileDialog(QWidget* parent, const QString& caption, const QString& directory,
+                              const QString& filter, bool save);
 
 // Shows `dialog` modally and returns its result. Scripted runs record its object
 // name instead and answer QDialog::Rejected at once, as if it had been closed.

@@ -45,10 +45,13 @@ HistoryRecorder::HistoryRecorder(search::WalkContext& walk, QObject* parent) : Q
     connect(m_timer, &QTimer::timeout, this, &HistoryRecorder::poll);
 }
 
-void HistoryRecorder::watchWalk(std::string_view kind, std::string subject, int pages) {
+void HistoryRecorder::watchWalk(std::string_view kind, std::string subject, int pages, std::string sort,
+                                std::string region) {
     m_watching = true;
     m_kind = std::string(kind);
     m_subject = std::move(subject);
+    m_sort = std::move(sort);
+    m_region = std::move(region);
     m_pages = pages;
     m_stopClicks = m_walk.fetchState.stopClicks;
     m_generation = m_walk.table.generation();
@@ -72,6 +75,8 @@ void HistoryRecorder::recordFinished(std::string_view kind, std::string subject,
     m_watching = false;
     m_kind = std::string(kind);
     m_subject = std::move(subject);
+    m_sort.clear();
+    m_region.clear();
     m_pages = pages;
     m_generation = m_walk.table.generation();
     record(m_walk.fetchState.stopClicks != stopClicksBefore);
@@ -80,14 +85,22 @@ void HistoryRecorder::recordFinished(std::string_view kind, std::string subject,
 void HistoryRecorder::record(bool stopped) {
     TableQuery query{m_kind, history::querySubject(m_subject), std::nullopt, m_pages,
                      m_walk.fetchState.pageEnds()};
+    history::WalkRecord walk{m_kind,
+                             m_subject,
+                             m_pages,
+                             stopped,
+                             false,
+                             query.pageEnds,
+                             m_walk.fetchState.listPagesLost,
+                             m_walk.fetchState.lostPages(),
+                             m_sort,
+                             m_region};
     std::string error;
     // Every walk counts its list pages (from zero); one that fetched none of
     // them saw nothing to keep.
     if (!search::noListPageFetched(m_walk.fetchState))
-        query.run = history::recordWalk(
-            m_walk.dataDir, m_walk.clock, m_walk.table,
-            {m_kind, m_subject, m_pages, stopped, false, query.pageEnds, m_walk.fetchState.listPagesLost},
-            error);
+        query.run = history::recordWalk(m_walk.dataDir, m_walk.clock, m_walk.table, walk, error);
+    query.asRun = query.run ? *query.run : history::walkRun(m_walk.clock, m_walk.table, walk);
     // A failed write loses only the record; the walk's table stays as it is.
     if (!query.run && !error.empty()) qWarning("history not recorded: %s", error.c_str());
     m_query = std::move(query);
@@ -111,6 +124,13 @@ HistoryView::HistoryView(search::WalkContext& walk, const HistoryRecorder* recor
     m_changes->header()->resizeSection(0, 90);
     m_changes->header()->resizeSection(1, 130);
     m_changes->header()->resizeSection(2, 360);
+    // The old and new values (a listing time such as 2026年12月14日23时59分) are
+    // read whole: their columns take the width of their longest text, and the
+    // title takes what is left.
+    m_changes->header()->setStretchLastSection(false);
+    m_changes->header()->setSectionResizeMode(2, QHeaderView::Stretch);
+    m_changes->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    m_changes->header()->setSectionResizeMode(4, QHeaderView::ResizeToContents);
 
     auto* group = new QGroupBox(this);
     m_refresh = new QPushButton(QStringLiteral("对比上次查询"), group);
@@ -132,7 +152,9 @@ HistoryView::HistoryView(search::WalkContext& walk, const HistoryRecorder* recor
     m_runs->header()->setStretchLastSection(false);
     m_runs->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_runs->header()->setSectionResizeMode(2, QHeaderView::Stretch);
-    m_runs->setToolTip(QStringLiteral("选择一次查询，查看它与同一查询上一次完整记录相比的变化"));
+    m_runs->setToolTip(QStringLiteral(
+        "选择一次查询，查看它与同一查询（类型、内容、排序和地区都相同）之前的完整记录相比的变化："
+        "优先页数相同的最近一次，没有时取最近一次"));
 
     auto* split = new QSplitter(Qt::Vertical, this);
     split->setChildrenCollapsible(false);
@@ -176,13 +198,20 @@ QString HistoryView::outcomeCaption(history::Outcome outcome) {
     return QString();
 }
 
-void HistoryView::reloadRuns() {
+QString HistoryView::damagedText(const std::string& error) {
+    return QStringLiteral("历史记录无法读取（文件损坏或不是历史记录），没有可对比的记录：%1")
+        .arg(QString::fromStdString(error));
+}
+
+bool HistoryView::reloadRuns() {
     m_runs->clear();
-    history::HistoryStore store(history::historyFile(m_walk.dataDir));
-    std::string error;
-    if (!store.openExisting(error)) return;
+    const history::RunList list = history::listRuns(m_walk.dataDir);
+    if (!list.error.empty()) {
+        m_summary->setText(damagedText(list.error));
+        return false;
+    }
     QList<QTreeWidgetItem*> items;
-    for (const history::RunInfo& run : store.runs()) {
+    for (const history::RunInfo& run : list.runs) {
         auto* item = new QTreeWidgetItem({QString::fromStdString(history::runTimeText(run.time)),
                                           kindCaption(run.kind), fromGbk(run.subject),
                                           QString::number(run.rows), outcomeCaption(run.outcome)});
@@ -191,6 +220,7 @@ void HistoryView::reloadRuns() {
         items.append(item);
     }
     m_runs->addTopLevelItems(items);
+    return true;
 }
 
 void HistoryView::showRunChanges(std::int64_t id) {
@@ -198,31 +228,28 @@ void HistoryView::showRunChanges(std::int64_t id) {
     history::HistoryStore store(history::historyFile(m_walk.dataDir));
     std::string error;
     if (!store.openExisting(error)) {
-        m_summary->setText(QStringLiteral("没有历史记录（configs.ini [history] keep=0 时不记录）。"));
+        m_summary->setText(store.missing()
+                               ? QStringLiteral("没有历史记录（configs.ini [history] keep=0 时不记录）。")
+                               : damagedText(error));
         return;
     }
     const std::optional<history::RunInfo> run = store.run(id);
+    if (!store.readError().empty()) {
+        m_summary->setText(damagedText(store.readError()));
+        return;
+    }
     if (!run) {
         m_summary->setText(QStringLiteral("这次查询的记录已不在历史中。"));
         return;
     }
-    const std::optional<history::RunInfo> previous = store.previousComplete(*run);
-    if (!previous) {
-        m_summary->setText(
-            QStringLiteral("“%1”在 %2 之前没有完整的查询记录。")
-                .arg(fromGbk(run->subject), QString::fromStdString(history::runTimeText(run->time))));
-        return;
-    }
-    const std::vector<history::RunRow> earlier = store.rows(previous->id, true);
-    const std::vector<history::RunRow> later = store.rows(run->id, true);
-    showDiff(history::compareRuns(store, *previous, *run), earlier, later);
+    compareWithPrevious(store, *run, std::nullopt);
 }
 
 QString HistoryView::summaryText() const { return m_summary->text(); }
 
 void HistoryView::refresh() {
-    reloadRuns();
     m_changes->clear();
+    if (!reloadRuns()) return;
     const std::optional<HistoryRecorder::TableQuery> query =
         m_recorder != nullptr ? m_recorder->currentQuery() : std::nullopt;
     if (!query) {
@@ -232,29 +259,37 @@ void HistoryView::refresh() {
     history::HistoryStore store(history::historyFile(m_walk.dataDir));
     std::string error;
     if (!store.openExisting(error)) {
-        m_summary->setText(QStringLiteral("没有历史记录（configs.ini [history] keep=0 时不记录）。"));
+        m_summary->setText(store.missing()
+                               ? QStringLiteral("没有历史记录（configs.ini [history] keep=0 时不记录）。")
+                               : damagedText(error));
         return;
     }
-    // The previous run that walked as many pages, when there is one.
-    history::RunInfo current;
-    if (query->run) {
-        current = *query->run;
-    } else {
-        current.kind = query->kind;
-        current.subject = query->subject;
-        current.pages = query->pages;
+    compareWithPrevious(store, query->asRun, history::tableRows(m_walk.table, query->pageEnds));
+}
+
+void HistoryView::compareWithPrevious(history::HistoryStore& store, const history::RunInfo& run,
+                                      std::optional<std::vector<history::RunRow>> rows) {
+    // The one rule of every comparison not named run by run.
+    const std::optional<history::RunInfo> previous = store.previousComparable(run);
+    if (!store.readError().empty()) {
+        m_summary->setText(damagedText(store.readError()));
+        return;
     }
-    const std::optional<history::RunInfo> previous = store.previousComparable(current);
     if (!previous) {
-        m_summary->setText(QStringLiteral("“%1”还没有更早的完整查询记录。").arg(fromGbk(query->subject)));
+        m_summary->setText(
+            run.id > 0
+                ? QStringLiteral("“%1”在 %2 之前没有同一查询的完整记录。")
+                      .arg(fromGbk(run.subject), QString::fromStdString(history::runTimeText(run.time)))
+                : QStringLiteral("“%1”还没有更早的同一查询的完整记录。").arg(fromGbk(run.subject)));
         return;
     }
     const std::vector<history::RunRow> earlier = store.rows(previous->id, true);
-    const std::vector<history::RunRow> later = history::tableRows(m_walk.table, query->pageEnds);
-    history::RunDiff diff = history::compareCovered(earlier, previous->pages, later, current.pages);
-    diff.from = *previous;
-    diff.to = current;
-    showDiff(diff, earlier, later);
+    const std::vector<history::RunRow> later = rows ? std::move(*rows) : store.rows(run.id, true);
+    if (!store.readError().empty()) {
+        m_summary->setText(damagedText(store.readError()));
+        return;
+    }
+    showDiff(history::compareRunRows(earlier, *previous, later, run), earlier, later);
 }
 
 void HistoryView::showDiff(const history::RunDiff& diff, const std::vector<history::RunRow>& earlier,
@@ -292,12 +327,26 @@ void HistoryView::showDiff(const history::RunDiff& diff, const std::vector<histo
             .arg(diff.relisted.size())
             .arg(diff.changed.size());
     if (diff.pagesDiffer) {
-        summary += QStringLiteral("\n两次查询的页数不同（上次 %1 页，本次 %2 页），只对比前 %3 页的商品。")
-                       .arg(diff.from.pages)
-                       .arg(diff.to.pages)
-                       .arg(diff.comparedPages);
+        summary +=
+            QStringLiteral(
+                "\n两次查询的页数不同（上次 %1 页，本次 %2 页），只对比前 %3 页的商品是否新上架或已下架。")
+                .arg(diff.from.pages)
+                .arg(diff.to.pages)
+                .arg(diff.comparedPages);
         if (diff.pagesUnknown)
             summary += QStringLiteral("页数多的那次记录没有分页信息，不计新上架和已下架。");
+    }
+    for (const history::RunInfo* run : {&diff.from, &diff.to}) {
+        const QString which = run == &diff.from ? QStringLiteral("上次") : QStringLiteral("本次");
+        if (!run->lostPagesKnown) {
+            summary += QStringLiteral("\n%1查询有列表页未能读取（记录中没有是哪几页），不计新上架和已下架。")
+                           .arg(which);
+        } else if (!run->lostPages.empty()) {
+            QStringList pages;
+            for (const int page : run->lostPages) pages << QString::number(page);
+            summary += QStringLiteral("\n%1查询第 %2 页列表页未能读取，这些页上的商品不计新上架和已下架。")
+                           .arg(which, pages.join(QStringLiteral("、")));
+        }
     }
     m_summary->setText(summary);
 }

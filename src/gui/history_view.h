@@ -35,8 +35,10 @@ class HistoryRecorder final : public QObject {
 
     HistoryRecorder(search::WalkContext& walk, QObject* parent);
 
-    // Call right after starting a walk on walk threads.
-    void watchWalk(std::string_view kind, std::string subject, int pages);
+    // Call right after starting a walk on walk threads. `sort` and `region`: a
+    // keyword search's sort key and region (history::RunInfo), read as it starts.
+    void watchWalk(std::string_view kind, std::string subject, int pages, std::string sort = {},
+                   std::string region = {});
     // Call when a walk that ran in this thread has returned; `stopClicksBefore`
     // is the fetch state's stop count when it began.
     void recordFinished(std::string_view kind, std::string subject, int pages, unsigned stopClicksBefore);
@@ -50,6 +52,8 @@ class HistoryRecorder final : public QObject {
         std::optional<history::RunInfo> run;
         int pages = 0;
         std::vector<int> pageEnds{};  // the table's row count after each list page
+        // The walk as a run: the recorded one, else as it would have been recorded.
+        history::RunInfo asRun{};
     };
     std::optional<TableQuery> currentQuery() const;
 
@@ -65,6 +69,8 @@ class HistoryRecorder final : public QObject {
     bool m_watching = false;
     std::string m_kind;
     std::string m_subject;
+    std::string m_sort;
+    std::string m_region;
     int m_pages = 0;
     unsigned m_stopClicks = 0;
     std::uint64_t m_generation = 0;
@@ -73,8 +79,8 @@ class HistoryRecorder final : public QObject {
 
 // "变化对比": the list of recorded runs (time, kind, subject, rows, outcome,
 // newest first, as `shelfwatch-cli history` lists them) and the changes of a
-// run: the current table against the previous complete run of its query, or a
-// run picked from the list against the complete run of its query before it.
+// run, the current table's or one picked from the list, against the run
+// HistoryStore::previousComparable picks for it (the rule `diff` follows).
 class HistoryView final : public QWidget {
     Q_OBJECT
 
@@ -83,8 +89,9 @@ class HistoryView final : public QWidget {
 
     // Compares again with the table as it is now, and reads the run list anew.
     void refresh();
-    // Reads the run list from the history file (empty when there is none).
-    void reloadRuns();
+    // Reads the run list from the history file (empty when there is none);
+    // false, with the summary saying so, when the file cannot be read.
+    bool reloadRuns();
     // The changes of the recorded run `id` against the run before it.
     void showRunChanges(std::int64_t id);
 
@@ -96,7 +103,14 @@ class HistoryView final : public QWidget {
     static QString kindCaption(const std::string& kind);
     static QString outcomeCaption(history::Outcome outcome);
 
+    // What the view says when the history file cannot be read (`error` names it).
+    static QString damagedText(const std::string& error);
+
   private:
+    // `run` against the run HistoryStore::previousComparable picks; `rows`: its
+    // rows when they are not the recorded ones (the current table).
+    void compareWithPrevious(history::HistoryStore& store, const history::RunInfo& run,
+                             std::optional<std::vector<history::RunRow>> rows);
     void showDiff(const history::RunDiff& diff, const std::vector<history::RunRow>& earlier,
                   const std::vector<history::RunRow>& later);
 

@@ -3,12 +3,15 @@
 #include "gui/dialogs.h"
 #include "gui/qt_text.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -26,6 +29,34 @@ constexpr int kValueColumnWidth = 80;
 const QColor kLockedColor(128, 128, 128);
 const QColor kOpenColor(0, 0, 0);
 
+// While a kind cell's list is open it holds the mouse, and a press outside it
+// only closes it. A press on a button of the editor (say "删除选中") closes the
+// list and clicks the button, once: the toolkit's own replay of the press is
+// turned off for it, where a platform would replay it.
+class PopupClickThrough final : public QObject {
+  public:
+    static constexpr const char* kName = "kindPopupClickThrough";
+    explicit PopupClickThrough(QWidget* popup) : QObject(popup), m_popup(popup) {
+        setObjectName(QLatin1String(kName));
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress) return false;
+        const auto* press = static_cast<QMouseEvent*>(event);
+        const QPoint global = press->globalPosition().toPoint();
+        if (press->button() != Qt::LeftButton || m_popup->geometry().contains(global)) return false;
+        auto* button = qobject_cast<QAbstractButton*>(QApplication::widgetAt(global));
+        if (button == nullptr || !button->isEnabled() || button->window() == m_popup) return false;
+        m_popup->setAttribute(Qt::WA_NoMouseReplay);
+        QTimer::singleShot(0, button, [button] { button->click(); });
+        return false;
+    }
+
+  private:
+    QWidget* m_popup;
+};
+
 // Column 0: a drop-down of the three kinds, never typed into.
 class KindDelegate final : public QStyledItemDelegate {
   public:
@@ -37,7 +68,13 @@ class KindDelegate final : public QStyledItemDelegate {
         for (const std::string& caption : task::kindCaptions()) combo->addItem(fromGbk(caption));
         // The list opens with the editor, as a drop-down cell does: one click picks.
         QTimer::singleShot(0, combo, [combo] {
-            if (combo->isVisible()) combo->showPopup();
+            if (!combo->isVisible()) return;
+            combo->showPopup();
+            // The list's window: the press that closes it reaches it first.
+            QWidget* popup = combo->view()->window();
+            if (popup->findChild<QObject*>(QLatin1String(PopupClickThrough::kName),
+                                           Qt::FindDirectChildrenOnly) == nullptr)
+                popup->installEventFilter(new PopupClickThrough(popup));
         });
         // A pick is the edit: commit it at once, as a drop-down list does.
         connect(combo, &QComboBox::activated, this, [this, combo] {
@@ -120,6 +157,12 @@ TaskEditor::TaskEditor(std::filesystem::path taskFile, CategoryPicker picker, QW
     m_delete->setObjectName(QStringLiteral("deleteRowButton"));
     m_save = new QPushButton(fromGbk(text::gbk("保存配置")), this);
     m_save->setObjectName(QStringLiteral("saveButton"));
+    // No button answers Enter: Enter in the grid belongs to the grid (a dialog
+    // would otherwise press its first button, "添加一行", and add an empty row).
+    for (QPushButton* button : {m_add, m_delete, m_save}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_add);

@@ -92,6 +92,92 @@ TEST_F(HistoryCliTest, RunsOfDifferentPageCountsCompareThePagesBothWalked) {
     EXPECT_NE(readable.out.find("different page counts (2 and 1)"), std::string::npos) << readable.out;
 }
 
+// A search's sort order, direction and region are part of its query: runs that
+// differ in them are compared only when named, and then with a note.
+TEST_F(HistoryCliTest, SearchesOfAnotherSortOrRegionAreAnotherQuery) {
+    const std::string out = (dataDir / "a.csv").string();
+    ASSERT_EQ(cli({"search", "连衣裙", "--sort", "价格", "--region", "广州", "--out", out}).exitCode, 0);
+    ASSERT_EQ(cli({"search", "连衣裙", "--sort", "人气", "--out", out}).exitCode, 0);
+    const CliRun automatic = cli({"diff"});
+    EXPECT_EQ(automatic.exitCode, 1) << automatic.out;
+    EXPECT_NE(
+        automatic.err.find("no earlier complete run of the same query (keyword 连衣裙, sort renqi-desc, "
+                           "every region) before run 2"),
+        std::string::npos)
+        << automatic.err;
+
+    const CliRun named = cli({"diff", "1", "2"});
+    ASSERT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_NE(named.out.find(R"(note: the runs are of different queries: sort "price-desc" -> "renqi-desc"; )"
+                             R"(region "广州" -> every region)"),
+              std::string::npos)
+        << named.out;
+    const nlohmann::json listed = runs();
+    EXPECT_EQ(listed[1]["sort"], "price-desc");
+    EXPECT_EQ(listed[1]["region"], "广州");
+    EXPECT_EQ(listed[0]["region"], "");
+    const CliRun text = cli({"history"});
+    EXPECT_NE(text.out.find("连衣裙  (sort renqi-desc, every region)\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("连衣裙  (sort price-desc, region 广州)\n"), std::string::npos) << text.out;
+
+    // The same sort and region again: compared with the first run, not the newer one.
+    ASSERT_EQ(cli({"search", "连衣裙", "--sort", "价格", "--region", "广州", "--out", out}).exitCode, 0);
+    const CliRun again = cli({"diff", "--json"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    const nlohmann::json diff = nlohmann::json::parse(again.out);
+    EXPECT_EQ(diff["from"], 1);
+    EXPECT_EQ(diff["to"], 3);
+    EXPECT_TRUE(diff["queryDifferences"].empty());
+}
+
+// A list page lost to a failing answer (page 2 of 3): its items are missing
+// from the later run, not gone, and the comparison says which page it lost.
+TEST_F(HistoryCliTest, ItemsOfALostListPageAreNotGone) {
+    const std::string out = (dataDir / "a.csv").string();
+    ASSERT_EQ(cli({"search", "连衣裙", "--pages", "3", "--out", out}).exitCode, 0);
+    sim::Fault lost;
+    lost.status = 503;
+    lost.onlyWhere = "&s=44";
+    server.setFault(sim::kSearchPath, lost);
+    const CliRun partial = cli({"search", "连衣裙", "--pages", "3", "--out", out});
+    EXPECT_NE(partial.err.find("lost 1 of 3 list pages"), std::string::npos) << partial.err;
+    server.clearFaults();
+
+    const CliRun json = cli({"diff", "1", "2", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const nlohmann::json diff = nlohmann::json::parse(json.out);
+    EXPECT_TRUE(diff["gone"].empty()) << diff.dump();
+    EXPECT_TRUE(diff["new"].empty()) << diff.dump();
+    EXPECT_EQ(diff["toLostPages"], nlohmann::json::array({2}));
+    const CliRun text = cli({"diff", "2"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("0 new, 0 gone"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find(
+                  "note: run 2 could not read list page 2; the items there count as neither new nor gone"),
+              std::string::npos)
+        << text.out;
+}
+
+// The help says the one rule every comparison follows.
+TEST_F(HistoryCliTest, TheHelpSaysWhichRunIsCompared) {
+    const CliRun help = cli({"diff", "--help"});
+    ASSERT_EQ(help.exitCode, 0) << help.err;
+    std::string flat;
+    for (const char c : help.out) {
+        if (c == '\n' || c == ' ') {
+            if (!flat.empty() && flat.back() != ' ') flat += ' ';
+        } else {
+            flat += c;
+        }
+    }
+    EXPECT_NE(
+        flat.find("of the complete runs (done or with failures) of the same query (kind, subject, sort, "
+                  "direction, region) recorded before B, the newest that walked as many list pages, else "
+                  "the newest"),
+        std::string::npos)
+        << help.out;
+}
+
 TEST_F(HistoryCliTest, PruneAndItsUsage) {
     ASSERT_EQ(cli({"search", "连衣裙", "--out", (dataDir / "a.csv").string()}).exitCode, 0);
     EXPECT_EQ(cli({"history", "--prune-older-than", "90"}).exitCode, 2);

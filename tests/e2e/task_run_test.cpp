@@ -509,6 +509,25 @@ TEST_F(TaskHistoryTest, HistoryOffRecordsNothing) {
     EXPECT_EQ(recordedRuns().size(), 2u);
 }
 
+// A keyword task that lost its second list page of three: the items of that
+// page are missing from the run, not gone, and changes.txt says which page.
+TEST_F(TaskRunTest, ItemsOfALostListPageAreNotGoneInChanges) {
+    set("1", "option", "keyword");
+    set("1", "word", gbk("连衣裙"));
+    set("1", "ys", "3");
+    ASSERT_EQ(market.cli({"task"}).exitCode, 0);
+    sim::Fault lost;
+    lost.status = 503;
+    lost.onlyWhere = "&s=44";  // page 2
+    market.server.setFault(sim::kSearchPath, lost);
+    ASSERT_EQ(market.cli({"task"}).exitCode, 0);
+    const std::string changes =
+        testing::readFile(reportsRoot / gbkPath(gbk("2014年7月31日8时")) / "changes.txt");
+    EXPECT_NE(changes.find("pages lost) against run 1 ("), std::string::npos) << changes;
+    EXPECT_NE(changes.find(": 0 new, 0 gone, 0 relisted, 0 changed"), std::string::npos) << changes;
+    EXPECT_NE(changes.find("note: run 2 could not read list page 2;"), std::string::npos) << changes;
+}
+
 // A keyword task whose list pages all failed is neither recorded nor compared;
 // the next section, a store, is (the losses of one section are not the next's).
 TEST_F(TaskHistoryTest, ASectionWithoutAnyListPageIsNotRecorded) {

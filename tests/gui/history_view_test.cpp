@@ -9,6 +9,7 @@
 
 #include "gui_harness.h"
 #include <QApplication>
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace shelfwatch {
@@ -143,7 +145,7 @@ class HistoryViewTest : public QObject {
         // The first run of a query has nothing before it.
         view.showRunChanges(runs->topLevelItem(2)->data(0, Qt::UserRole).toLongLong());
         QCOMPARE(view.changes()->topLevelItemCount(), 0);
-        QVERIFY(view.summaryText().contains(QStringLiteral("之前没有完整的查询记录")));
+        QVERIFY(view.summaryText().contains(QStringLiteral("之前没有同一查询的完整记录")));
     }
 
     // A run of fewer pages than the previous one: the items of the previous
@@ -226,6 +228,143 @@ class HistoryViewTest : public QObject {
         std::string error;
         QVERIFY(store.openExisting(error));
         QCOMPARE(store.runs().size(), std::size_t{1});
+    }
+
+    // A run picked from the list and the current table are compared by one
+    // rule: the previous complete run of the query with as many pages first.
+    void oneRuleForThePickedRunAndTheTable() {
+        testing::GuiHarness h;
+        h.context.walk.dataDir = m_dir;
+        auto& recorder = gui::HistoryRecorder::of(h.window, h.context.walk);
+        const std::string address = "https://s.taobao.com/list?q=c";
+        auto walked = [&](int pages) {
+            h.table.clear();
+            h.fetchState.clearLosses();
+            h.table.appendRecord(listing("1", "2014年7月1日", "10"));
+            for (int p = 0; p < pages; ++p) h.fetchState.notePageRows(1);
+            recorder.recordFinished(history::kKindListPage, address, pages, h.fetchState.stopClicks);
+        };
+        walked(1);  // run 1
+        walked(3);  // run 2
+        walked(1);  // run 3, the table
+        gui::HistoryView view(h.context.walk, &recorder);
+        QVERIFY2(view.summaryText().contains(QStringLiteral("（第 1 次记录）")),
+                 qPrintable(view.summaryText()));
+        view.showRunChanges(3);
+        QVERIFY2(view.summaryText().contains(QStringLiteral("（第 1 次记录）")),
+                 qPrintable(view.summaryText()));
+    }
+
+    // A keyword search's sort and region are part of its query: the table is
+    // compared only with a run that had the same.
+    void keywordRunsOfAnotherSortOrRegionAreAnotherQuery() {
+        testing::GuiHarness h;
+        h.context.walk.dataDir = m_dir;
+        auto& recorder = gui::HistoryRecorder::of(h.window, h.context.walk);
+        QSignalSpy recorded(&recorder, &gui::HistoryRecorder::recorded);
+        auto searched = [&](const char* sort, const char* region) {
+            h.table.clear();
+            h.table.appendRecord(listing("1", "2014年7月1日", "10"));
+            h.fetchState.clearLosses();
+            h.fetchState.notePageRows(1);
+            const int before = recorded.count();
+            recorder.watchWalk(history::kKindKeyword, text::gbk("连衣裙"), 1, sort, text::gbk(region));
+            QTRY_COMPARE_WITH_TIMEOUT(recorded.count(), before + 1, 5000);
+        };
+        searched("price-asc", "广州");
+        const auto first = recorder.currentQuery();
+        QVERIFY(first && first->run);
+        QCOMPARE(first->run->sort, std::string("price-asc"));
+        QCOMPARE(first->run->region, text::gbk("广州"));
+        searched("renqi-desc", "");
+        gui::HistoryView view(h.context.walk, &recorder);
+        QVERIFY2(view.summaryText().contains(QStringLiteral("没有同一查询的完整记录")),
+                 qPrintable(view.summaryText()));
+        searched("price-asc", "广州");
+        view.refresh();
+        QVERIFY2(view.summaryText().contains(QStringLiteral("（第 1 次记录）")),
+                 qPrintable(view.summaryText()));
+    }
+
+    // The items of a list page the walk could not read are not "gone"; the
+    // summary names the page.
+    void itemsOfALostListPageAreNotGone() {
+        testing::GuiHarness h;
+        h.context.walk.dataDir = m_dir;
+        auto& recorder = gui::HistoryRecorder::of(h.window, h.context.walk);
+        const std::string address = "https://s.taobao.com/list?q=f";
+        net::FetchFailure refused;
+        refused.kind = net::FetchFailureKind::Refused;
+        auto walked = [&](const std::vector<std::string>& ids, bool secondLost) {
+            h.table.clear();
+            h.fetchState.clearLosses();
+            for (const std::string& id : ids) h.table.appendRecord(listing(id, "2014年7月1日", "10"));
+            h.fetchState.noteListPage({});
+            h.fetchState.notePageRows(2);
+            h.fetchState.noteListPage(secondLost ? refused : net::FetchFailure{});
+            h.fetchState.notePageRows(static_cast<int>(ids.size()));
+            recorder.recordFinished(history::kKindListPage, address, 2, h.fetchState.stopClicks);
+        };
+        walked({"1", "2", "3", "4"}, false);
+        walked({"1", "2"}, true);  // page 2 (items 3 and 4) lost
+        gui::HistoryView view(h.context.walk, &recorder);
+        QCOMPARE(view.changes()->topLevelItemCount(), 0);
+        QVERIFY2(view.summaryText().contains(QStringLiteral("已下架 0")), qPrintable(view.summaryText()));
+        QVERIFY2(view.summaryText().contains(QStringLiteral("本次查询第 2 页列表页未能读取")),
+                 qPrintable(view.summaryText()));
+    }
+
+    // A history file that cannot be read is said, naming it, in place of an
+    // empty list and an empty comparison.
+    void aDamagedHistoryIsSaidNotShownEmpty() {
+        testing::GuiHarness h;
+        h.context.walk.dataDir = m_dir;
+        auto& recorder = gui::HistoryRecorder::of(h.window, h.context.walk);
+        h.table.appendRecord(listing("1", "2014年7月1日", "10"));
+        recorder.recordFinished(history::kKindListPage, "https://s.taobao.com/list?q=d", 1,
+                                h.fetchState.stopClicks);
+        std::ofstream(history::historyFile(m_dir), std::ios::binary | std::ios::trunc)
+            << std::string(4096, 'x');
+        gui::HistoryView view(h.context.walk, &recorder);
+        QCOMPARE(view.runs()->topLevelItemCount(), 0);
+        const QString file = QString::fromStdU16String(history::historyFile(m_dir).u16string());
+        QVERIFY2(view.summaryText().contains(QStringLiteral("历史记录无法读取")),
+                 qPrintable(view.summaryText()));
+        QVERIFY2(view.summaryText().contains(file), qPrintable(view.summaryText()));
+        view.showRunChanges(1);
+        QVERIFY2(view.summaryText().contains(QStringLiteral("历史记录无法读取")),
+                 qPrintable(view.summaryText()));
+    }
+
+    // The old and new values of a change (a whole listing time) are not cut.
+    void theValueColumnsFitTheirTexts() {
+        testing::GuiHarness h;
+        h.context.walk.dataDir = m_dir;
+        auto& recorder = gui::HistoryRecorder::of(h.window, h.context.walk);
+        const std::string address = "https://s.taobao.com/list?q=e";
+        h.table.appendRecord(listing("1", "2026年12月1日23时59分58秒", "10"));
+        recorder.recordFinished(history::kKindListPage, address, 1, h.fetchState.stopClicks);
+        h.table.clear();
+        h.table.appendRecord(listing("1", "2026年12月14日23时59分59秒", "10"));
+        recorder.recordFinished(history::kKindListPage, address, 1, h.fetchState.stopClicks);
+        gui::HistoryView view(h.context.walk, &recorder);
+        view.resize(700, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTreeWidget* changes = view.changes();
+        QCOMPARE(changes->topLevelItemCount(), 1);
+        QCOMPARE(changes->topLevelItem(0)->text(3), QStringLiteral("2026年12月1日23时59分58秒"));
+        // Beside the other columns, in the view's width.
+        QVERIFY(changes->header()->length() <= changes->viewport()->width());
+        for (int column : {3, 4}) {
+            const int needed =
+                changes->fontMetrics().horizontalAdvance(changes->topLevelItem(0)->text(column));
+            QVERIFY2(changes->header()->sectionSize(column) > needed,
+                     qPrintable(QStringLiteral("column %1: %2 <= %3")
+                                    .arg(column)
+                                    .arg(changes->header()->sectionSize(column))
+                                    .arg(needed)));
+        }
     }
 
   private:

@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -242,6 +243,55 @@ class TaskEditorTest : public QObject {
         QTRY_VERIFY(combo->view()->isVisible());
         QCOMPARE(combo->count(), 3);
         combo->hidePopup();
+    }
+
+    // Enter on a selected cell is the grid's: no button answers it, so no
+    // empty row appears (saved, it would be a section with only ys).
+    void enterAddsNoRow() {
+        writeTasks();
+        gui::TaskEditor editor(m_file, picker("", -1));
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QTableWidget* grid = editor.grid();
+        const int rows = grid->rowCount();
+        grid->setFocus();
+        grid->setCurrentCell(1, task::kPagesColumn);
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            QTest::keyClick(grid, key);
+            QCOMPARE(grid->rowCount(), rows);
+        }
+        QVERIFY(!editor.hasUnsavedChanges());
+        for (QPushButton* button : {editor.addButton(), editor.deleteButton(), editor.saveButton()}) {
+            QVERIFY2(!button->isDefault() && !button->autoDefault(), qPrintable(button->text()));
+        }
+    }
+
+    // With a kind cell's list open, the first click on "删除选中" deletes the
+    // row: the list closes and does not keep the click for itself.
+    void theOpenKindListDoesNotTakeTheNextClick() {
+        writeTasks();
+        gui::TaskEditor editor(m_file, picker("", -1));
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QTableWidget* grid = editor.grid();
+        const int rows = grid->rowCount();
+        const QString next = grid->item(3, task::kKindColumn)->text();
+        const QRect cell = grid->visualItemRect(grid->item(2, task::kKindColumn));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QComboBox* combo = nullptr;
+        QTRY_VERIFY((combo = grid->viewport()->findChild<QComboBox*>()) != nullptr);
+        QTRY_VERIFY(combo->view()->isVisible());
+        QPointer<QWidget> popup = combo->view()->window();
+        QPushButton* remove = editor.deleteButton();
+        // The press lands where the button is; the open list receives it first.
+        const QPoint global = remove->mapToGlobal(remove->rect().center());
+        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->mapFromGlobal(global));
+        QTRY_COMPARE(grid->rowCount(), rows - 1);
+        // The list went with the deleted row's editor.
+        QTRY_VERIFY(popup.isNull() || !popup->isVisible());
+        QTest::qWait(50);
+        QCOMPARE(grid->rowCount(), rows - 1);  // once, not twice
+        QCOMPARE(grid->item(2, task::kKindColumn)->text(), next);
     }
 };
 

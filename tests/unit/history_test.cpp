@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -96,7 +97,8 @@ TEST_F(HistoryTest, TwoRunsOfOneQueryGiveNewGoneRelistedAndChanged) {
     EXPECT_EQ(diff.changed[0].to, "35.00");
     EXPECT_EQ(diffJson(diff),
               R"({"changed":[{"field":"price","from":"40.00","id":"4","to":"35.00"}],"comparedPages":1,)"
-              R"("from":1,"fromPages":1,"gone":["2"],"new":["5"],"relisted":["3"],"to":2,"toPages":1})");
+              R"("from":1,"fromLostPages":[],"fromPages":1,"gone":["2"],"new":["5"],"queryDifferences":[],)"
+              R"("relisted":["3"],"to":2,"toLostPages":[],"toPages":1})");
     EXPECT_EQ(diffSummary(diff), "1 new, 1 gone, 1 relisted, 1 changed");
 }
 
@@ -484,7 +486,14 @@ TEST_F(HistoryTest, DamagedFilesAreNamedNotReadAsEmpty) {
         }
         EXPECT_FALSE(store.missing());
         EXPECT_NE(problem.find(historyFile(dir).string()), std::string::npos) << problem;
+        // The list every window and command reads names the file too, with no runs.
+        const RunList list = listRuns(dir);
+        EXPECT_FALSE(list.missing);
+        EXPECT_TRUE(list.runs.empty());
+        EXPECT_NE(list.error.find(historyFile(dir).string()), std::string::npos) << list.error;
     }
+    EXPECT_TRUE(listRuns(dir / "nothing-here").missing);
+    EXPECT_TRUE(listRuns(dir / "nothing-here").error.empty());
 }
 
 TEST_F(HistoryTest, LostListPagesAreNoCompleteRun) {
@@ -502,6 +511,175 @@ TEST_F(HistoryTest, LostListPagesAreNoCompleteRun) {
     EXPECT_EQ(store.run(2)->outcome, Outcome::PagesLost);
     EXPECT_EQ(outcomeName(Outcome::PagesLost), "pages lost");
     EXPECT_EQ(store.newestComplete()->id, 1) << "a run with lost pages is not compared by default";
+}
+
+// A keyword search's sort order (with its direction) and region shape its
+// result set: runs that differ in them are no runs of one query. Named
+// explicitly they compare, with a note saying how the queries differ.
+TEST_F(HistoryTest, OnlyRunsOfTheSameQueryCompareByDefault) {
+    HistoryStore store(historyFile(dir));
+    std::string error;
+    ASSERT_TRUE(store.open(error)) << error;
+    auto search = [&](const char* sort, const char* region, int day) {
+        RunInfo run = runOf("keyword", "连衣裙", item::addDays(monday, day));
+        run.sort = sort;
+        run.region = text::gbk(region);
+        return run;
+    };
+    const std::int64_t byPrice = record(store, search("price-asc", "广州", 0), {item("1", "a", "1")});
+    const std::int64_t byPopularity =
+        record(store, search("renqi-desc", "", 1), {item("1", "a", "1"), item("2", "a", "1")});
+    const std::int64_t byPriceAgain = record(store, search("price-asc", "广州", 2), {item("1", "a", "1")});
+    const std::int64_t elsewhere = record(store, search("price-asc", "杭州", 3), {item("1", "a", "1")});
+
+    const std::optional<RunInfo> stored = store.run(byPrice);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->sort, "price-asc");
+    EXPECT_EQ(stored->region, text::gbk("广州"));
+    EXPECT_TRUE(stored->queryKnown);
+
+    EXPECT_EQ(store.previousComparable(*store.run(byPriceAgain))->id, byPrice);
+    EXPECT_FALSE(store.previousComparable(*store.run(byPopularity)));
+    EXPECT_FALSE(store.previousComparable(*store.run(elsewhere)));
+    EXPECT_FALSE(chooseRuns(store, std::nullopt, byPopularity).ok);
+
+    const DiffChoice asked = chooseRuns(store, byPrice, byPopularity);
+    ASSERT_TRUE(asked.ok) << asked.error;
+    const RunDiff diff = compareRuns(store, asked.from, asked.to);
+    EXPECT_EQ(diff.added, std::vector<std::string>{"2"});
+    const std::string text = text::gbkToUtf8(diffText(diff, store.rows(byPrice), store.rows(byPopularity)));
+    EXPECT_NE(text.find(R"(note: the runs are of different queries: sort "price-asc" -> "renqi-desc"; )"
+                        R"(region "广州" -> every region)"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(
+        diffJson(diff).find(R"("queryDifferences":[{"from":"price-asc","part":"sort","to":"renqi-desc"})"),
+        std::string::npos)
+        << diffJson(diff);
+    // Runs of one query have nothing to say about it.
+    EXPECT_EQ(text::gbkToUtf8(pagesNote(compareRuns(store, *store.run(byPrice), *store.run(byPriceAgain)))),
+              "");
+}
+
+// A history written before runs kept their sort, region and lost pages is
+// brought up to date when it is next written, and read as it is when only
+// read: its keyword runs compare only with each other (their sort and region
+// are not known), its other runs with new runs of their query.
+TEST_F(HistoryTest, AHistoryOfAnEarlierVersionIsMigrated) {
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(historyFile(dir).string().c_str(), &db), SQLITE_OK);
+        const char* kOld =
+            "CREATE TABLE runs (id INTEGER PRIMARY KEY AUTOINCREMENT, at INTEGER NOT NULL, days REAL NOT "
+            "NULL,"
+            " kind TEXT NOT NULL, subject BLOB NOT NULL, pages INTEGER NOT NULL, row_count INTEGER NOT NULL,"
+            " outcome INTEGER NOT NULL);"
+            "CREATE TABLE items (run INTEGER NOT NULL, pos INTEGER NOT NULL, item BLOB NOT NULL,"
+            " title BLOB, url BLOB, seller BLOB, stime BLOB, etime BLOB, minutes BLOB, sales BLOB, stock "
+            "BLOB,"
+            " mall BLOB, price BLOB, location BLOB, page INTEGER, PRIMARY KEY (run, pos)) WITHOUT ROWID;"
+            // Kinds were written as blobs, as the store binds every text.
+            "INSERT INTO runs VALUES (1, 0, 41848, CAST('keyword' AS BLOB), CAST('a' AS BLOB), 1, 1, 0);"
+            "INSERT INTO runs VALUES (2, 0, 41849, CAST('keyword' AS BLOB), CAST('a' AS BLOB), 1, 1, 0);"
+            "INSERT INTO runs VALUES (3, 0, 41850, CAST('store' AS BLOB), CAST('s' AS BLOB), 1, 1, 0);"
+            "INSERT INTO runs VALUES (4, 0, 41851, CAST('keyword' AS BLOB), CAST('a' AS BLOB), 2, 1, 4);"
+            "INSERT INTO items (run, pos, item, page) VALUES (1, 0, CAST('1' AS BLOB), 1),"
+            " (2, 0, CAST('1' AS BLOB), 1), (3, 0, CAST('1' AS BLOB), 1), (4, 0, CAST('1' AS BLOB), 1);";
+        ASSERT_EQ(sqlite3_exec(db, kOld, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    RunInfo newSearch = runOf("keyword", "a", item::addDays(monday, 9));
+    newSearch.sort = "default";
+    RunInfo newStore = runOf("store", "s", item::addDays(monday, 9));
+    auto check = [&](HistoryStore& store, const char* how) {
+        SCOPED_TRACE(how);
+        const std::optional<RunInfo> old = store.run(2);
+        ASSERT_TRUE(old);
+        EXPECT_FALSE(old->queryKnown);
+        EXPECT_TRUE(store.run(3)->queryKnown);
+        EXPECT_EQ(store.previousComparable(*old)->id, 1);
+        EXPECT_FALSE(store.previousComparable(newSearch)) << "an old keyword run is of no known query";
+        EXPECT_EQ(store.previousComparable(newStore)->id, 3);
+        // Run 4 lost pages before the history kept which: none of its items is new or gone.
+        const std::optional<RunInfo> lost = store.run(4);
+        ASSERT_TRUE(lost);
+        EXPECT_FALSE(lost->lostPagesKnown);
+        EXPECT_TRUE(store.run(1)->lostPagesKnown);
+        EXPECT_FALSE(readPage(*lost, 1));
+        EXPECT_TRUE(readPage(*store.run(1), 1));
+        const std::vector<RunRow> none;
+        EXPECT_TRUE(compareRunRows(store.rows(1), *store.run(1), none, *lost).gone.empty());
+        EXPECT_NE(pagesNote(compareRunRows(store.rows(1), *store.run(1), none, *lost))
+                      .find("without the history keeping which"),
+                  std::string::npos);
+        EXPECT_TRUE(store.readError().empty()) << store.readError();
+    };
+    {
+        HistoryStore reader(historyFile(dir));
+        std::string error;
+        ASSERT_TRUE(reader.openExisting(error)) << error;
+        check(reader, "read as it is");
+    }
+    {
+        HistoryStore writer(historyFile(dir));
+        std::string error;
+        newSearch.id = writer.record(newSearch, {item("1", "a", "1")}, error);
+        ASSERT_GT(newSearch.id, 0) << error;
+        check(writer, "migrated");
+        EXPECT_TRUE(writer.run(newSearch.id)->queryKnown);
+        EXPECT_EQ(writer.run(newSearch.id)->sort, "default");
+    }
+}
+
+// Items of a list page the later run could not read are missing from it, not
+// gone; the pages a run lost are kept with it and named in the comparison.
+TEST_F(HistoryTest, ItemsOfALostListPageAreNotGone) {
+    table::ResultTable table;
+    auto fill = [&table](const std::vector<const char*>& ids) {
+        table.clear();
+        for (const char* id : ids) table.appendRecord(item(id, "2014年7月1日", "10"));
+    };
+    item::FixedClock clock(monday);
+    std::string error;
+    fill({"1", "2", "3", "4", "5", "6"});
+    WalkRecord walk{kKindKeyword, "a", 3, false, false, {2, 4, 6}};
+    walk.sort = "default";
+    const auto whole = recordWalk(dir, clock, table, walk, error);
+    ASSERT_TRUE(whole) << error;
+
+    // Page 2 (items 3 and 4) lost; item 1 gone from page 1, item 7 new on page 3.
+    fill({"2", "5", "7"});
+    clock.set(item::addDays(monday, 1));
+    walk.pageEnds = {1, 1, 3};
+    walk.listPagesLost = 1;
+    walk.lostPages = {2};
+    const auto partial = recordWalk(dir, clock, table, walk, error);
+    ASSERT_TRUE(partial) << error;
+    EXPECT_EQ(partial->outcome, Outcome::PagesLost);
+    EXPECT_EQ(partial->lostPages, std::vector<int>{2});
+
+    HistoryStore store(historyFile(dir));
+    ASSERT_TRUE(store.openExisting(error)) << error;
+    EXPECT_EQ(store.run(partial->id)->lostPages, std::vector<int>{2});
+    const DiffChoice choice = chooseRuns(store, std::nullopt, partial->id);
+    ASSERT_TRUE(choice.ok) << choice.error;
+    EXPECT_EQ(choice.from.id, whole->id);
+    const RunDiff diff = compareRuns(store, choice.from, choice.to);
+    EXPECT_EQ(diff.gone, (std::vector<std::string>{"1", "6"}));
+    EXPECT_EQ(diff.added, std::vector<std::string>{"7"});
+    EXPECT_NE(pagesNote(diff).find("run 2 could not read list page 2;"), std::string::npos)
+        << pagesNote(diff);
+    EXPECT_NE(diffJson(diff).find(R"("toLostPages":[2])"), std::string::npos) << diffJson(diff);
+
+    // The other way round: the earlier run lost page 2, so nothing found there later is new.
+    const RunDiff back = compareRunRows(store.rows(partial->id), *store.run(partial->id),
+                                        store.rows(whole->id), *store.run(whole->id));
+    EXPECT_EQ(back.added, (std::vector<std::string>{"1", "6"}));
+    EXPECT_EQ(back.gone, std::vector<std::string>{"7"});
+
+    // A walk that counted a lost page without naming it: which is not known.
+    walk.lostPages.clear();
+    EXPECT_FALSE(walkRun(clock, table, walk).lostPagesKnown);
 }
 
 }  // namespace

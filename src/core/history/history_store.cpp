@@ -30,7 +30,8 @@ constexpr const char* kSchema =
     " subject BLOB NOT NULL,"
     " pages INTEGER NOT NULL,"
     " row_count INTEGER NOT NULL,"
-    " outcome INTEGER NOT NULL);"
+    " outcome INTEGER NOT NULL,"
+    " sort BLOB, region BLOB, lost TEXT);"
     "CREATE INDEX IF NOT EXISTS runs_query ON runs (kind, subject, id);"
     "CREATE TABLE IF NOT EXISTS items ("
     " run INTEGER NOT NULL,"
@@ -40,7 +41,16 @@ constexpr const char* kSchema =
     " sales BLOB, stock BLOB, mall BLOB, price BLOB, location BLOB, page INTEGER,"
     " PRIMARY KEY (run, pos)) WITHOUT ROWID;";
 
-constexpr const char* kRunColumns = "id, days, kind, subject, pages, row_count, outcome";
+constexpr const char* kRunColumns = "id, days, kind, subject, pages, row_count, outcome, sort, region, lost";
+
+// Runs recorded before the query's sort and region and the lost pages were
+// kept: a keyword run's sort and region are not known (NULL), the other kinds
+// have none (empty), and which pages were lost is not known (NULL).
+constexpr const char* kOldRunsFrom =
+    "(SELECT id, at, days, kind, subject, pages, row_count, outcome,"
+    " CASE WHEN kind = CAST('keyword' AS BLOB) THEN NULL ELSE X'' END AS sort,"
+    " CASE WHEN kind = CAST('keyword' AS BLOB) THEN NULL ELSE X'' END AS region,"
+    " NULL AS lost FROM runs) AS runs";
 
 struct Statement {
     sqlite3_stmt* stmt = nullptr;
@@ -91,6 +101,33 @@ int outcomeNumber(Outcome outcome) {
     return 0;
 }
 
+// "2,5" as written by lostText; pages past `pages` or not numbers are dropped,
+// and never more of them than the run walked.
+std::vector<int> lostFromText(std::string_view text, int pages) {
+    std::vector<int> lost;
+    while (!text.empty()) {
+        const std::size_t comma = text.find(',');
+        const std::string_view part = text.substr(0, comma);
+        const std::int64_t page = text::toInt64(part);
+        if (page >= 1 && page <= pages && static_cast<int>(lost.size()) < pages)
+            lost.push_back(static_cast<int>(page));
+        if (comma == std::string_view::npos) break;
+        text = text.substr(comma + 1);
+    }
+    std::sort(lost.begin(), lost.end());
+    lost.erase(std::unique(lost.begin(), lost.end()), lost.end());
+    return lost;
+}
+
+std::string lostText(const std::vector<int>& lost) {
+    std::string text;
+    for (const int page : lost) {
+        if (!text.empty()) text += ',';
+        text += std::to_string(page);
+    }
+    return text;
+}
+
 RunInfo runFrom(const Statement& s) {
     RunInfo run;
     run.id = sqlite3_column_int64(s.stmt, 0);
@@ -100,6 +137,16 @@ RunInfo runFrom(const Statement& s) {
     run.pages = sqlite3_column_int(s.stmt, 4);
     run.rows = sqlite3_column_int64(s.stmt, 5);
     run.outcome = outcomeFromNumber(sqlite3_column_int64(s.stmt, 6));
+    run.queryKnown =
+        sqlite3_column_type(s.stmt, 7) != SQLITE_NULL && sqlite3_column_type(s.stmt, 8) != SQLITE_NULL;
+    run.sort = s.text(7);
+    run.region = s.text(8);
+    if (sqlite3_column_type(s.stmt, 9) == SQLITE_NULL) {
+        // Recorded before lost pages were kept: none were lost unless the outcome says so.
+        run.lostPagesKnown = run.outcome != Outcome::PagesLost;
+    } else {
+        run.lostPages = lostFromText(s.text(9), run.pages);
+    }
     return run;
 }
 
@@ -111,16 +158,40 @@ bool exec(sqlite3* db, const char* sql, std::string& error) {
     return false;
 }
 
-// A history written before rows kept their list page gets the column; its
-// rows have none (NULL, read as 0: not known).
-bool addPageColumn(sqlite3* db, std::string& error) {
-    Statement columns(db, "SELECT 1 FROM pragma_table_info('items') WHERE name = 'page'");
-    if (!columns) {
+// Whether `table` has the column `name`; nullopt when that cannot be read.
+std::optional<bool> hasColumn(sqlite3* db, const char* table, const char* name) {
+    Statement columns(db, "SELECT 1 FROM pragma_table_info(?) WHERE name = ?");
+    if (!columns) return std::nullopt;
+    sqlite3_bind_text(columns.stmt, 1, table, -1, SQLITE_STATIC);
+    sqlite3_bind_text(columns.stmt, 2, name, -1, SQLITE_STATIC);
+    const int step = sqlite3_step(columns.stmt);
+    if (step == SQLITE_ROW) return true;
+    if (step == SQLITE_DONE) return false;
+    return std::nullopt;
+}
+
+// Brings a history written by an earlier version up to date, inside the
+// schema's transaction. Rows recorded before they kept their list page get the
+// column with none (NULL, read as 0: not known). Runs recorded before they kept
+// their query's sort and region and their lost pages get the columns: a keyword
+// run's sort and region stay NULL (not known: it compares only with other such
+// runs), the other kinds have none (empty, as they are recorded now), and the
+// lost pages stay NULL (not known).
+bool migrate(sqlite3* db, std::string& error) {
+    const std::optional<bool> page = hasColumn(db, "items", "page");
+    const std::optional<bool> sort = hasColumn(db, "runs", "sort");
+    if (!page || !sort) {
         error = sqlite3_errmsg(db);
         return false;
     }
-    if (sqlite3_step(columns.stmt) == SQLITE_ROW) return true;
-    return exec(db, "ALTER TABLE items ADD COLUMN page INTEGER", error);
+    if (!*page && !exec(db, "ALTER TABLE items ADD COLUMN page INTEGER", error)) return false;
+    if (*sort) return true;
+    return exec(db,
+                "ALTER TABLE runs ADD COLUMN sort BLOB;"
+                "ALTER TABLE runs ADD COLUMN region BLOB;"
+                "ALTER TABLE runs ADD COLUMN lost TEXT;"
+                "UPDATE runs SET sort = X'', region = X'' WHERE kind <> CAST('keyword' AS BLOB);",
+                error);
 }
 
 // Rolls back unless committed, so every early return leaves the file as it was.
@@ -165,6 +236,41 @@ std::string_view outcomeName(Outcome outcome) {
 }
 
 bool isComplete(Outcome outcome) { return outcome == Outcome::Done || outcome == Outcome::Failures; }
+
+bool sameQuery(const RunInfo& a, const RunInfo& b) {
+    if (a.kind != b.kind || a.subject != b.subject || a.queryKnown != b.queryKnown) return false;
+    return !a.queryKnown || (a.sort == b.sort && a.region == b.region);
+}
+
+std::vector<QueryDifference> queryDifferences(const RunInfo& from, const RunInfo& to) {
+    std::vector<QueryDifference> differences;
+    if (from.kind != to.kind) differences.push_back({"kind", from.kind, to.kind});
+    if (from.subject != to.subject) differences.push_back({"subject", from.subject, to.subject});
+    if (from.queryKnown && to.queryKnown) {
+        if (from.sort != to.sort) differences.push_back({"sort", from.sort, to.sort});
+        if (from.region != to.region) differences.push_back({"region", from.region, to.region});
+    } else if (from.queryKnown != to.queryKnown) {
+        // One was recorded before sort and region were kept: they may differ.
+        differences.push_back({"sort", from.queryKnown ? from.sort : "?", to.queryKnown ? to.sort : "?"});
+        differences.push_back(
+            {"region", from.queryKnown ? from.region : "?", to.queryKnown ? to.region : "?"});
+    }
+    return differences;
+}
+
+std::string queryText(const RunInfo& run) {
+    std::string text = run.kind + " " + run.subject;
+    if (run.kind != kKindKeyword) return text;
+    if (!run.queryKnown) return text + ", sort and region not recorded";
+    return text + ", sort " + run.sort + (run.region.empty() ? ", every region" : ", region " + run.region);
+}
+
+bool readPage(const RunInfo& run, int page) {
+    if (!run.lostPagesKnown) return false;
+    if (page <= 0) return run.lostPages.empty();
+    return page <= run.pages &&
+           std::find(run.lostPages.begin(), run.lostPages.end(), page) == run.lostPages.end();
+}
 
 Outcome outcomeOf(const std::vector<table::ItemRecord>& rows, bool stopped, bool interrupted,
                   int listPagesLost) {
@@ -285,8 +391,8 @@ int HistoryStore::openForReading(bool immutable, std::string& error) {
         Statement probe(m_db, "SELECT id, days, kind, subject, pages, row_count, outcome FROM runs LIMIT 0");
         code = probe ? sqlite3_step(probe.stmt) : sqlite3_errcode(m_db);
         if (code == SQLITE_DONE) {
-            Statement page(m_db, "SELECT 1 FROM pragma_table_info('items') WHERE name = 'page'");
-            m_hasPageColumn = page && sqlite3_step(page.stmt) == SQLITE_ROW;
+            m_hasPageColumn = hasColumn(m_db, "items", "page").value_or(false);
+            m_runsFrom = hasColumn(m_db, "runs", "lost").value_or(false) ? "runs" : kOldRunsFrom;
             return SQLITE_OK;
         }
         code = sqlite3_errcode(m_db);
@@ -328,7 +434,7 @@ bool HistoryStore::openWith(int flags, std::string& error) {
         ok = exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", why);
         if (ok) {
             Transaction schema(m_db);
-            ok = schema.begin(why) && exec(m_db, kSchema, why) && addPageColumn(m_db, why) && schema.commit(why);
+            ok = schema.begin(why) && exec(m_db, kSchema, why) && migrate(m_db, why) && schema.commit(why);
         }
         const int code = sqlite3_errcode(m_db) & 0xff;
         if (ok || (code != SQLITE_BUSY && code != SQLITE_LOCKED) || std::chrono::steady_clock::now() >= giveUp)
@@ -359,9 +465,10 @@ std::int64_t HistoryStore::record(const RunInfo& run, const std::vector<table::I
     if (m_db == nullptr && !open(error)) return 0;
     Transaction transaction(m_db);
     if (!transaction.begin(error)) return 0;
-    Statement insertRun(m_db,
-                        "INSERT INTO runs (at, days, kind, subject, pages, row_count, outcome)"
-                        " VALUES (?, ?, ?, ?, ?, ?, ?)");
+    Statement insertRun(
+        m_db,
+        "INSERT INTO runs (at, days, kind, subject, pages, row_count, outcome, sort, region, lost)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     Statement insertItem(
         m_db,
         "INSERT INTO items (run, pos, item, title, url, seller, stime, etime, minutes, sales,"
@@ -377,6 +484,13 @@ std::int64_t HistoryStore::record(const RunInfo& run, const std::vector<table::I
     sqlite3_bind_int(insertRun.stmt, 5, run.pages);
     sqlite3_bind_int64(insertRun.stmt, 6, static_cast<std::int64_t>(rows.size()));
     sqlite3_bind_int(insertRun.stmt, 7, outcomeNumber(run.outcome));
+    insertRun.bindText(8, run.sort);
+    insertRun.bindText(9, run.region);
+    if (run.lostPagesKnown) {
+        insertRun.bindText(10, lostText(run.lostPages));
+    } else {
+        sqlite3_bind_null(insertRun.stmt, 10);
+    }
     if (sqlite3_step(insertRun.stmt) != SQLITE_DONE) {
         error = sqlite3_errmsg(m_db);
         return 0;
@@ -412,7 +526,8 @@ std::int64_t HistoryStore::record(const RunInfo& run, const std::vector<table::I
 std::vector<RunInfo> HistoryStore::runs() {
     std::vector<RunInfo> result;
     if (m_db == nullptr) return result;
-    const std::string sql = std::string("SELECT ") + kRunColumns + " FROM runs ORDER BY id DESC";
+    const std::string sql =
+        std::string("SELECT ") + kRunColumns + " FROM " + m_runsFrom + " ORDER BY id DESC";
     Statement s(m_db, sql.c_str());
     if (!s) {
         noteReadError();
@@ -424,17 +539,24 @@ std::vector<RunInfo> HistoryStore::runs() {
     return result;
 }
 
-std::optional<RunInfo> HistoryStore::queryOne(const char* where, const std::vector<std::string>& texts,
+std::optional<RunInfo> HistoryStore::queryOne(const std::string& where,
+                                              const std::vector<std::optional<std::string>>& texts,
                                               const std::vector<std::int64_t>& numbers) {
     if (m_db == nullptr) return std::nullopt;
-    const std::string sql = std::string("SELECT ") + kRunColumns + " FROM runs " + where;
+    const std::string sql = std::string("SELECT ") + kRunColumns + " FROM " + m_runsFrom + " " + where;
     Statement s(m_db, sql.c_str());
     if (!s) {
         noteReadError();
         return std::nullopt;
     }
     int index = 1;
-    for (const std::string& text : texts) s.bindText(index++, text);
+    for (const std::optional<std::string>& text : texts) {
+        if (text) {
+            s.bindText(index++, *text);
+        } else {
+            sqlite3_bind_null(s.stmt, index++);
+        }
+    }
     for (std::int64_t number : numbers) sqlite3_bind_int64(s.stmt, index++, number);
     const int step = sqlite3_step(s.stmt);
     if (step == SQLITE_ROW) return runFrom(s);
@@ -448,26 +570,21 @@ std::optional<RunInfo> HistoryStore::newestComplete() {
     return queryOne("WHERE outcome IN (0, 3) ORDER BY id DESC LIMIT 1", {}, {});
 }
 
-std::optional<RunInfo> HistoryStore::newestComplete(std::string_view kind, std::string_view subject) {
-    return queryOne("WHERE kind = ? AND subject = ? AND outcome IN (0, 3) ORDER BY id DESC LIMIT 1",
-                    {std::string(kind), std::string(subject)}, {});
-}
-
-std::optional<RunInfo> HistoryStore::previousComplete(const RunInfo& run) {
-    return queryOne(
-        "WHERE kind = ? AND subject = ? AND outcome IN (0, 3) AND id < ? ORDER BY id DESC LIMIT 1",
-        {run.kind, run.subject}, {run.id});
-}
-
 std::optional<RunInfo> HistoryStore::previousComparable(const RunInfo& run) {
     const std::int64_t before = run.id > 0 ? run.id : std::numeric_limits<std::int64_t>::max();
-    const char* kSamePages =
-        "WHERE kind = ? AND subject = ? AND outcome IN (0, 3) AND id < ? AND pages = ? ORDER BY id DESC "
-        "LIMIT 1";
-    const char* kAnyPages =
-        "WHERE kind = ? AND subject = ? AND outcome IN (0, 3) AND id < ? ORDER BY id DESC LIMIT 1";
-    if (auto same = queryOne(kSamePages, {run.kind, run.subject}, {before, run.pages})) return same;
-    return queryOne(kAnyPages, {run.kind, run.subject}, {before});
+    // `IS` matches NULL with NULL: a run whose sort and region are not known
+    // finds only the runs whose are not known either.
+    const std::string kQuery =
+        "WHERE kind = ? AND subject = ? AND sort IS ? AND region IS ? AND outcome IN (0, 3) AND id < ? ";
+    std::optional<std::string> sort, region;
+    if (run.queryKnown) {
+        sort = run.sort;
+        region = run.region;
+    }
+    const std::vector<std::optional<std::string>> texts = {run.kind, run.subject, sort, region};
+    if (auto same = queryOne(kQuery + "AND pages = ? ORDER BY id DESC LIMIT 1", texts, {before, run.pages}))
+        return same;
+    return queryOne(kQuery + "ORDER BY id DESC LIMIT 1", texts, {before});
 }
 
 std::vector<RunRow> HistoryStore::rows(std::int64_t runId, bool comparedOnly) {
@@ -533,11 +650,10 @@ int HistoryStore::prune(item::DateTime before, std::string& error) {
     return transaction.commit(error) ? removed : -1;
 }
 
-std::optional<RunInfo> recordWalk(const std::filesystem::path& dataDir, const item::Clock& clock,
-                                  const table::ResultTable& table, const WalkRecord& walk, std::string& error,
-                                  bool enabled) {
-    if (!enabled || !historyKept(dataDir)) return std::nullopt;
-    const std::vector<table::ItemRecord> rows = table.snapshot();
+namespace {
+
+RunInfo runOfWalk(const item::Clock& clock, const std::vector<table::ItemRecord>& rows,
+                  const WalkRecord& walk) {
     RunInfo run;
     run.time = clock.now();
     run.kind = std::string(walk.kind);
@@ -545,6 +661,47 @@ std::optional<RunInfo> recordWalk(const std::filesystem::path& dataDir, const it
     run.pages = walk.pages;
     run.rows = static_cast<std::int64_t>(rows.size());
     run.outcome = outcomeOf(rows, walk.stopped, walk.interrupted, walk.listPagesLost);
+    if (run.kind == kKindKeyword) {
+        run.sort = walk.sort;
+        run.region = walk.region;
+    }
+    for (const int page : walk.lostPages) {
+        if (page >= 1 && page <= run.pages) run.lostPages.push_back(page);
+    }
+    // A count of lost pages without all of them named leaves which ones open.
+    run.lostPagesKnown = static_cast<int>(walk.lostPages.size()) >= walk.listPagesLost;
+    if (!run.lostPagesKnown) run.lostPages.clear();
+    return run;
+}
+
+}  // namespace
+
+RunInfo walkRun(const item::Clock& clock, const table::ResultTable& table, const WalkRecord& walk) {
+    return runOfWalk(clock, table.snapshot(), walk);
+}
+
+RunList listRuns(const std::filesystem::path& dataDir) {
+    RunList list;
+    HistoryStore store(historyFile(dataDir));
+    if (!store.openExisting(list.error)) {
+        list.missing = store.missing();
+        if (list.missing) list.error.clear();
+        return list;
+    }
+    list.runs = store.runs();
+    if (!store.readError().empty()) {
+        list.runs.clear();
+        list.error = store.readError();
+    }
+    return list;
+}
+
+std::optional<RunInfo> recordWalk(const std::filesystem::path& dataDir, const item::Clock& clock,
+                                  const table::ResultTable& table, const WalkRecord& walk, std::string& error,
+                                  bool enabled) {
+    if (!enabled || !historyKept(dataDir)) return std::nullopt;
+    const std::vector<table::ItemRecord> rows = table.snapshot();
+    RunInfo run = runOfWalk(clock, rows, walk);
     HistoryStore store(historyFile(dataDir));
     run.id = store.record(run, rows, error, walk.pageEnds);
     if (run.id == 0) return std::nullopt;

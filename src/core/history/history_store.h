@@ -75,7 +75,47 @@ struct RunInfo {
     int pages = 0;
     std::int64_t rows = 0;
     Outcome outcome = Outcome::Done;
+    // The rest of a keyword search's query: the sort key sent ("sale-desc",
+    // "default"; it holds the direction) and the region (GBK as sent, empty for
+    // every region). Empty for the other kinds, whose subject is their query.
+    std::string sort;
+    std::string region;
+    // False for a keyword run recorded before its sort and region were kept:
+    // its query is not known whole, so it is compared automatically only with
+    // other such runs.
+    bool queryKnown = true;
+    // The list pages (from 1) the walk could not read: their items are missing
+    // from the run, not gone from the marketplace. lostPagesKnown is false for
+    // a run that lost pages before the history kept which ones.
+    std::vector<int> lostPages{};
+    bool lostPagesKnown = true;
 };
+
+// Whether two runs are of one query: kind, subject, sort and region (a category
+// query's keyword is part of its subject). Runs whose query is not known whole
+// are of one query only with each other.
+bool sameQuery(const RunInfo& a, const RunInfo& b);
+
+// How the queries of two runs differ, one entry per part that differs, in the
+// order kind, subject, sort, region; empty for runs of one query. Texts are GBK;
+// an empty `from` or `to` is a part the run does not have ("" region: every
+// region), and a run whose query is not known whole has "?" for sort and region.
+struct QueryDifference {
+    std::string part;  // "kind", "subject", "sort", "region"
+    std::string from;
+    std::string to;
+};
+std::vector<QueryDifference> queryDifferences(const RunInfo& from, const RunInfo& to);
+
+// The run's query as the texts name it (GBK): kind and subject, and for a
+// keyword search its sort key and region ("keyword 连衣裙, sort price-desc,
+// region 广州"; "every region"; "sort and region not recorded").
+std::string queryText(const RunInfo& run);
+
+// Whether the run read list page `page` (from 1) whole: one of the pages it
+// walked and not lost. Page 0 (not known) counts as read only when the run read
+// every page it walked.
+bool readPage(const RunInfo& run, int page);
 
 struct RunRow {
     std::string key;  // itemKey of the address
@@ -130,14 +170,13 @@ class HistoryStore {
     // The run's rows in table order; `comparedOnly` reads just the key, the page
     // and the cells a comparison looks at (title, seller, start, sales, stock, price).
     std::vector<RunRow> rows(std::int64_t runId, bool comparedOnly = false);
-    // The newest complete run; of one kind and subject when given.
+    // The newest complete run (done or with failures), of any query.
     std::optional<RunInfo> newestComplete();
-    std::optional<RunInfo> newestComplete(std::string_view kind, std::string_view subject);
-    // The complete run of the same kind and subject just before `run`.
-    std::optional<RunInfo> previousComplete(const RunInfo& run);
-    // The run to compare `run` with: the previous complete run of its query that
-    // walked as many pages, else the previous complete run of its query. With
-    // id 0 (`run` not recorded) the newest such run.
+    // The one rule for the run a run is compared with, wherever a comparison is
+    // made without naming both runs (`diff`, "变化对比", changes.txt): among the
+    // complete runs (done or with failures) of the same query (sameQuery)
+    // recorded before `run`, the newest that walked as many list pages, else
+    // the newest. With id 0 (`run` not recorded) every recorded run is before it.
     std::optional<RunInfo> previousComparable(const RunInfo& run);
 
     // Removes the runs that ended before `before`, rows and all; how many, or -1.
@@ -149,12 +188,17 @@ class HistoryStore {
     int openForReading(bool immutable, std::string& error);
     // Notes a failed read (the database's message) unless one is noted already.
     void noteReadError();
-    std::optional<RunInfo> queryOne(const char* sql, const std::vector<std::string>& texts,
+    std::optional<RunInfo> queryOne(const std::string& where,
+                                    const std::vector<std::optional<std::string>>& texts,
                                     const std::vector<std::int64_t>& numbers);
 
     std::filesystem::path m_file;
     sqlite3* m_db = nullptr;
     bool m_missing = false;
+    // What queries read the runs from: the table itself, or, for a file written
+    // before runs kept their query's sort and region and their lost pages (opened
+    // for reading only), the table with those columns as such a run has them.
+    std::string m_runsFrom = "runs";
     // Whether the items table has its page column (a file written before rows
     // kept their page, opened for reading only, has none).
     bool m_hasPageColumn = false;
@@ -168,13 +212,32 @@ struct WalkRecord {
     int pages = 0;
     bool stopped = false;
     bool interrupted = false;
-    std::vector<int> pageEnds{};  // the table's row count after each list page
-    int listPagesLost = 0;        // list pages the walk could not read
+    std::vector<int> pageEnds{};   // the table's row count after each list page
+    int listPagesLost = 0;         // list pages the walk could not read
+    std::vector<int> lostPages{};  // which ones (from 1), when known
+    // A keyword search's sort key and region (RunInfo); empty for other kinds.
+    std::string sort{};
+    std::string region{};
 };
+
+// The run a walk that just ended is, before it is recorded (id 0): its query,
+// pages, lost pages and outcome as recordWalk would record them.
+RunInfo walkRun(const item::Clock& clock, const table::ResultTable& table, const WalkRecord& walk);
 
 // Records the table's rows as the run of `walk` when the history is kept
 // (configs.ini, and `enabled`); the run, or nullopt when nothing was recorded
 // (`error` says why when it failed).
+// The recorded runs, newest first, for a list. `missing` when there is no
+// history yet (an empty list, not a failure); `error` (UTF-8, naming the file)
+// when the file cannot be read as a history or a read failed: `runs` is then
+// empty, never a part of the list passed off as the whole.
+struct RunList {
+    std::vector<RunInfo> runs;
+    bool missing = false;
+    std::string error;
+};
+RunList listRuns(const std::filesystem::path& dataDir);
+
 std::optional<RunInfo> recordWalk(const std::filesystem::path& dataDir, const item::Clock& clock,
                                   const table::ResultTable& table, const WalkRecord& walk, std::string& error,
                                   bool enabled = true);

@@ -33,8 +33,7 @@ constexpr ComparedField kComparedFields[] = {
 
 std::string runLabel(const RunInfo& run) {
     return (run.id > 0 ? "run " + std::to_string(run.id) : std::string("unrecorded run")) + " (" +
-           runTimeText(run.time) + ", " + run.kind + " " + run.subject + ", " +
-           std::string(outcomeName(run.outcome)) + ")";
+           runTimeText(run.time) + ", " + queryText(run) + ", " + std::string(outcomeName(run.outcome)) + ")";
 }
 
 }  // namespace
@@ -72,38 +71,58 @@ RunDiff compareRows(const std::vector<RunRow>& earlier, const std::vector<RunRow
 
 namespace {
 
-// The rows of the first `pages` pages, rows of no known page included.
-std::vector<RunRow> firstPages(const std::vector<RunRow>& rows, int pages) {
-    std::vector<RunRow> kept;
-    kept.reserve(rows.size());
-    for (const RunRow& row : rows) {
-        if (row.page <= pages) kept.push_back(row);
-    }
-    return kept;
-}
-
-bool anyPageUnknown(const std::vector<RunRow>& rows) {
-    return std::any_of(rows.begin(), rows.end(), [](const RunRow& row) { return row.page <= 0; });
+// Whether `reader` read the page where `row` of the other run (which walked
+// `otherPages` pages) is: a row of no known page only when `reader` read every
+// page the other walked.
+bool covers(const RunInfo& reader, const RunRow& row, int otherPages) {
+    if (row.page > 0) return readPage(reader, row.page);
+    return readPage(reader, 0) && reader.pages >= otherPages;
 }
 
 }  // namespace
 
+RunDiff compareRunRows(const std::vector<RunRow>& earlier, const RunInfo& from,
+                       const std::vector<RunRow>& later, const RunInfo& to) {
+    RunDiff diff = compareRows(earlier, later);
+    diff.from = from;
+    diff.to = to;
+    diff.pagesDiffer = from.pages != to.pages;
+    diff.comparedPages = std::max(0, std::min(from.pages, to.pages));
+    std::unordered_map<std::string_view, const RunRow*> first;
+    first.reserve((earlier.size() + later.size()) * 2);
+    for (const RunRow& row : later) first.emplace(row.key, &row);
+    std::vector<std::string> added;
+    for (const std::string& key : diff.added) {
+        const RunRow& row = *first.at(key);
+        if (covers(from, row, to.pages)) {
+            added.push_back(key);
+        } else if (row.page <= 0) {
+            diff.pagesUnknown = true;
+        }
+    }
+    first.clear();
+    for (const RunRow& row : earlier) first.emplace(row.key, &row);
+    std::vector<std::string> gone;
+    for (const std::string& key : diff.gone) {
+        const RunRow& row = *first.at(key);
+        if (covers(to, row, from.pages)) {
+            gone.push_back(key);
+        } else if (row.page <= 0) {
+            diff.pagesUnknown = true;
+        }
+    }
+    diff.added = std::move(added);
+    diff.gone = std::move(gone);
+    return diff;
+}
+
 RunDiff compareCovered(const std::vector<RunRow>& earlier, int earlierPages, const std::vector<RunRow>& later,
                        int laterPages) {
-    if (earlierPages == laterPages) return compareRows(earlier, later);
-    const int covered = std::max(0, std::min(earlierPages, laterPages));
-    RunDiff diff = compareRows(firstPages(earlier, covered), firstPages(later, covered));
-    diff.pagesDiffer = true;
-    diff.comparedPages = covered;
-    if (earlierPages > laterPages && anyPageUnknown(earlier)) {
-        diff.gone.clear();
-        diff.pagesUnknown = true;
-    }
-    if (laterPages > earlierPages && anyPageUnknown(later)) {
-        diff.added.clear();
-        diff.pagesUnknown = true;
-    }
-    return diff;
+    RunInfo from;
+    from.pages = earlierPages;
+    RunInfo to;
+    to.pages = laterPages;
+    return compareRunRows(earlier, from, later, to);
 }
 
 DiffChoice chooseRuns(HistoryStore& store, std::optional<std::int64_t> a, std::optional<std::int64_t> b) {
@@ -117,8 +136,8 @@ DiffChoice chooseRuns(HistoryStore& store, std::optional<std::int64_t> a, std::o
     std::optional<RunInfo> from = a ? store.run(*a) : store.previousComparable(*to);
     if (!from) {
         choice.error = a ? "no run " + std::to_string(*a) + " in the history"
-                         : "no earlier complete run of " + to->kind + " " + text::gbkToUtf8(to->subject) +
-                               " before run " + std::to_string(to->id);
+                         : "no earlier complete run of the same query (" + text::gbkToUtf8(queryText(*to)) +
+                               ") before run " + std::to_string(to->id);
         return choice;
     }
     choice.ok = true;
@@ -128,10 +147,7 @@ DiffChoice chooseRuns(HistoryStore& store, std::optional<std::int64_t> a, std::o
 }
 
 RunDiff compareRuns(HistoryStore& store, const RunInfo& from, const RunInfo& to) {
-    RunDiff diff = compareCovered(store.rows(from.id, true), from.pages, store.rows(to.id, true), to.pages);
-    diff.from = from;
-    diff.to = to;
-    return diff;
+    return compareRunRows(store.rows(from.id, true), from, store.rows(to.id, true), to);
 }
 
 std::string diffJson(const RunDiff& diff) {
@@ -158,6 +174,18 @@ std::string diffJson(const RunDiff& diff) {
     out["toPages"] = diff.to.pages;
     // The pages whose items were compared: all of them unless the runs differ.
     out["comparedPages"] = diff.pagesDiffer ? diff.comparedPages : diff.to.pages;
+    // The pages each run could not read (null: lost, but which is not known).
+    auto lost = [](const RunInfo& run) {
+        return run.lostPagesKnown ? nlohmann::json(run.lostPages) : nlohmann::json(nullptr);
+    };
+    out["fromLostPages"] = lost(diff.from);
+    out["toLostPages"] = lost(diff.to);
+    nlohmann::json differences = nlohmann::json::array();
+    for (const QueryDifference& d : queryDifferences(diff.from, diff.to)) {
+        differences.push_back(
+            {{"part", d.part}, {"from", text::gbkToUtf8(d.from)}, {"to", text::gbkToUtf8(d.to)}});
+    }
+    out["queryDifferences"] = std::move(differences);
     // Replace, not throw: a cell holding bytes that are not GBK still prints.
     return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -209,19 +237,59 @@ std::vector<RunRow> tableRows(const table::ResultTable& table, const std::vector
     return rows;
 }
 
+namespace {
+
+std::string pageList(const std::vector<int>& pages) {
+    std::string text;
+    for (const int page : pages) text += (text.empty() ? "" : ", ") + std::to_string(page);
+    return text;
+}
+
+std::string lostNote(const RunInfo& run) {
+    const std::string name = run.id > 0 ? "run " + std::to_string(run.id) : std::string("this walk");
+    if (!run.lostPagesKnown)
+        return "note: " + name +
+               " lost list pages without the history keeping which; no item counts as new or gone\n";
+    if (run.lostPages.empty()) return {};
+    return "note: " + name + " could not read list page" + (run.lostPages.size() > 1 ? "s " : " ") +
+           pageList(run.lostPages) + "; the items there count as neither new nor gone\n";
+}
+
+// A part of a query as the note shows it (GBK, as recorded).
+std::string partText(const QueryDifference& d, const std::string& value) {
+    if (value == "?") return "not recorded";
+    if (value.empty()) return d.part == "region" ? "every region" : "none";
+    return "\"" + value + "\"";
+}
+
+}  // namespace
+
 std::string pagesNote(const RunDiff& diff) {
-    if (!diff.pagesDiffer) return {};
-    std::string note = "note: the runs walked different page counts (" + std::to_string(diff.from.pages) +
-                       " and " + std::to_string(diff.to.pages) + "); only the items of the first " +
-                       std::to_string(diff.comparedPages) + " pages are compared";
-    if (diff.pagesUnknown)
-        note += " (the larger run does not record its pages: no item counts as new or gone)";
-    return note + "\n";
+    std::string note;
+    const std::vector<QueryDifference> differences = queryDifferences(diff.from, diff.to);
+    if (!differences.empty()) {
+        note = "note: the runs are of different queries:";
+        for (std::size_t i = 0; i < differences.size(); ++i) {
+            const QueryDifference& d = differences[i];
+            note += (i > 0 ? ";" : "") + std::string(" ") + d.part + " " + partText(d, d.from) + " -> " +
+                    partText(d, d.to);
+        }
+        note += "\n";
+    }
+    if (diff.pagesDiffer) {
+        note += "note: the runs walked different page counts (" + std::to_string(diff.from.pages) + " and " +
+                std::to_string(diff.to.pages) + "); only the items of the first " +
+                std::to_string(diff.comparedPages) + " pages can be new or gone";
+        if (diff.pagesUnknown)
+            note += " (a run that does not record its pages: its other items count as neither)";
+        note += "\n";
+    }
+    return note + lostNote(diff.from) + lostNote(diff.to);
 }
 
 std::string changesSincePrevious(const std::filesystem::path& dataDir, const RunInfo& run,
                                  const table::ResultTable& table, const std::vector<int>& pageEnds) {
-    const std::string query = run.kind + " " + run.subject;
+    const std::string query = queryText(run);
     HistoryStore store(historyFile(dataDir));
     std::string error;
     if (!store.openExisting(error)) {
@@ -238,10 +306,7 @@ std::string changesSincePrevious(const std::filesystem::path& dataDir, const Run
         return query + ": not compared, the history cannot be read: " + store.readError() + "\n";
     }
     const std::vector<RunRow> later = tableRows(table, pageEnds);
-    RunDiff diff = compareCovered(earlier, previous->pages, later, run.pages);
-    diff.from = *previous;
-    diff.to = run;
-    return diffText(diff, earlier, later);
+    return diffText(compareRunRows(earlier, *previous, later, run), earlier, later);
 }
 
 std::string runTimeText(item::DateTime time) {

@@ -24,13 +24,15 @@ struct FieldChange {
 struct RunDiff {
     RunInfo from;
     RunInfo to;
-    // Runs that walked different page counts are compared over the pages both
-    // walked: the items the other pages listed are neither new nor gone.
+    // An item counts as new or gone only where the other run read the list
+    // page it is on (readPage): the items of a page only one run walked, or
+    // that one run lost, are neither new nor gone. Items both runs hold are
+    // compared wherever they are.
     bool pagesDiffer = false;
     int comparedPages = 0;  // when pagesDiffer: the smaller page count
-    // When pagesDiffer and the larger run's rows do not say their page (runs
-    // recorded before rows kept it): its extra items cannot be told apart, so
-    // no item counts as new (later run larger) or gone (earlier run larger).
+    // Some items were neither new nor gone because their run does not say
+    // their page (runs recorded before rows kept it) and the other run did not
+    // read every page this one walked.
     bool pagesUnknown = false;
     std::vector<std::string> added;     // in the later run's order
     std::vector<std::string> gone;      // in the earlier run's order
@@ -41,16 +43,19 @@ struct RunDiff {
 // Compares by item key; an item listed twice in one run counts by its first row.
 RunDiff compareRows(const std::vector<RunRow>& earlier, const std::vector<RunRow>& later);
 
-// Compares the rows of two runs that walked `earlierPages` and `laterPages`
-// list pages: when these differ, only over the pages both walked (pagesDiffer,
-// comparedPages and pagesUnknown say how). Equal counts compare every row.
+// Compares the rows of run `from` with those of the later run `to` (from and
+// to of the result): new and gone only over the pages both read (see RunDiff).
+RunDiff compareRunRows(const std::vector<RunRow>& earlier, const RunInfo& from,
+                       const std::vector<RunRow>& later, const RunInfo& to);
+// The same for two runs that walked `earlierPages` and `laterPages` list pages
+// and lost none.
 RunDiff compareCovered(const std::vector<RunRow>& earlier, int earlierPages, const std::vector<RunRow>& later,
                        int laterPages);
 
 // Which two runs `diff [A [B]]` compares: B given or the newest complete run;
-// A given or the complete run of B's kind and subject before it, one that
-// walked as many pages when there is one (HistoryStore::previousComparable).
-// Runs named explicitly are compared whatever their outcome.
+// A given or the run HistoryStore::previousComparable picks for B. Runs named
+// explicitly are compared whatever their outcome and query (the text then says
+// how the queries differ).
 struct DiffChoice {
     bool ok = false;
     std::string error;  // UTF-8
@@ -77,15 +82,16 @@ std::string diffSummary(const RunDiff& diff);
 // counts after each list page (`pageEnds`) are known.
 std::vector<RunRow> tableRows(const table::ResultTable& table, const std::vector<int>& pageEnds = {});
 
-// One line (UTF-8 English, "\n"-ended) saying that the runs walked different page
-// counts and what was compared; "" when they walked the same.
+// Lines (GBK: English with the query parts as recorded, each "\n"-ended, as
+// diffText writes them) saying what the comparison could not
+// judge: that the runs are of different queries and how, that they walked
+// different page counts, which list pages a run lost; "" when none applies.
 std::string pagesNote(const RunDiff& diff);
 
-// What a walk that just ended changed against the previous complete run of its
-// query, as diffText writes it (GBK). `run` is the walk's own record; a run with
-// id 0 was not recorded (the history is off), and then the table is compared
-// with the newest complete run of the run's kind and subject. One line saying
-// so when the history holds no such run or does not exist.
+// What a walk that just ended changed against the run
+// HistoryStore::previousComparable picks, as diffText writes it (GBK). `run` is
+// the walk's own record (walkRun when it was not recorded: id 0). One line
+// saying so when the history holds no such run or does not exist.
 std::string changesSincePrevious(const std::filesystem::path& dataDir, const RunInfo& run,
                                  const table::ResultTable& table, const std::vector<int>& pageEnds = {});
 

@@ -12,17 +12,19 @@ void FetchState::clearLosses() {
     std::lock_guard lock(m_lossMutex);
     m_lastLoss = {};
     m_pageEnds.clear();
+    m_lostPages.clear();
     m_failuresInRow = 0;
     m_trip.reset();
     m_tripReported = false;
 }
 
 bool FetchState::noteListPage(const net::FetchFailure& failure, const std::string& url, int threshold) {
-    ++listPagesTried;
+    const int page = ++listPagesTried;
     if (failure.failed()) {
         ++listPagesLost;
         std::lock_guard lock(m_lossMutex);
         m_lastLoss = failure;
+        m_lostPages.push_back(page);
     }
     return notePage(failure.failed(), url, failure, threshold, true);
 }
@@ -35,6 +37,11 @@ void FetchState::notePageRows(int rowsAfter) {
 std::vector<int> FetchState::pageEnds() const {
     std::lock_guard lock(m_lossMutex);
     return m_pageEnds;
+}
+
+std::vector<int> FetchState::lostPages() const {
+    std::lock_guard lock(m_lossMutex);
+    return m_lostPages;
 }
 
 void FetchState::noteLostItem(const net::FetchFailure& failure) {

@@ -63,6 +63,9 @@ struct FetchState {
     // order: which page each row came from, for comparing runs page by page.
     void notePageRows(int rowsAfter);
     std::vector<int> pageEnds() const;
+    // The list pages (from 1, in the order asked for) that were lost: their
+    // items are missing from the table, not gone from the marketplace.
+    std::vector<int> lostPages() const;
     // Counts one list page; `failure` is why it was lost (kind None: it was
     // read). A lost list page also counts towards the breaker, as a failed item
     // analysis does, and a list page read starts the count anew: every walk
@@ -94,6 +97,7 @@ struct FetchState {
     mutable std::mutex m_lossMutex;
     net::FetchFailure m_lastLoss;
     std::vector<int> m_pageEnds;
+    std::vector<int> m_lostPages;
     int m_failuresInRow = 0;
     std::optional<BreakerTrip> m_trip;
     bool m_tripReported = false;

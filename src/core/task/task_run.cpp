@@ -145,6 +145,7 @@ std::string recordSection(search::WalkContext& context, const TaskRunOptions& op
     history::WalkRecord record = walked;
     record.stopped = record.stopped || context.fetchState.breakerTripped();
     record.listPagesLost = context.fetchState.listPagesLost;
+    record.lostPages = context.fetchState.lostPages();
     std::string error;
     record.pageEnds = context.fetchState.pageEnds();
     std::optional<history::RunInfo> run = history::recordWalk(context.dataDir, context.clock, context.table,
@@ -153,13 +154,7 @@ std::string recordSection(search::WalkContext& context, const TaskRunOptions& op
         outcome.historyRun = run->id;
     } else {
         if (!error.empty()) log.line(std::to_string(index) + " history not recorded: " + error);
-        run.emplace();
-        run->time = context.clock.now();
-        run->kind = std::string(walked.kind);
-        run->subject = history::querySubject(walked.subject);
-        run->pages = walked.pages;
-        run->outcome = history::outcomeOf(context.table.snapshot(), record.stopped, record.interrupted,
-                                          record.listPagesLost);
+        run = history::walkRun(context.clock, context.table, record);
     }
     std::string text = text::gbkToUtf8(
         history::changesSincePrevious(context.dataDir, *run, context.table, context.fetchState.pageEnds()));
@@ -313,7 +308,9 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
         std::fprintf(stderr, "shelfwatch: cannot write %s\n",
                      pathUtf8(result.folder / "changes.txt").c_str());
     }
-    changes.line("run " + logText(stamp) + ": each task against the previous complete run of its query");
+    changes.line("run " + logText(stamp) +
+                 ": each task against the previous complete run of its query (one of as many list pages "
+                 "first), as shelfwatch-cli diff chooses");
 
     auto writeReport = [&](TaskOutcome& outcome, const std::string& title) {
         outcome.rows = table.rowCount();
@@ -353,6 +350,8 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
             outcome.subject = panel.keyword();
             walked.kind = history::kKindKeyword;
             walked.subject = outcome.subject;
+            walked.sort = search::searchSortKey(panel.sortIndex(), panel.directionIndex());
+            walked.region = panel.region();
             writeReport(outcome, keywordReportTitle());
         } else if (outcome.option == kStoreOption) {
             panel.processEvents();

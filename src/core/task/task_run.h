@@ -11,8 +11,9 @@
 // history::categorySubject: a keyword task and a keyword search of the same
 // word are one query), unless the history is off (configs.ini [history] keep=0,
 // or recordHistory false). changes.txt (UTF-8) beside the reports then holds,
-// per section, what changed against the previous complete run of that query
-// (the text `shelfwatch-cli diff` prints), or a line saying there is none. A
+// per section, what changed against the run history::HistoryStore::
+// previousComparable picks (the text `shelfwatch-cli diff` prints), or a line
+// saying there is none. A
 // keyword search that refused to run (its message is in run.log), and a walk
 // that could fetch none of its list pages, saw nothing of the marketplace:
 // they are neither recorded nor compared.

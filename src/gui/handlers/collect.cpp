@@ -1,13 +1,20 @@
 // "采集商品数据": the selected row's description and pictures saved under the
 // data directory's collect/ folder, on a worker thread per click so the window
 // stays usable; the collection box in the main window shows its stage.
+#include "collect/collect_outcome.h"
 #include "collect/item_collector.h"
+#include "gui/dialogs.h"
 #include "gui/gui_context.h"
 #include "gui/handlers/handlers.h"
 #include "gui/main_window.h"
 #include "gui/qt_main_panel.h"
+#include "gui/qt_text.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 #include <atomic>
 #include <functional>
@@ -70,11 +77,25 @@ void onCollectItem(GuiContext& ctx) {
     collect::CollectOptions options;
     options.root = ctx.walk.dataDir / "collect";
     search::WalkContext& walk = ctx.walk;
-    workersOf(ctx).start([&walk, options] {
+    QPointer<QWidget> window(&ctx.window);
+    workersOf(ctx).start([&walk, options, window] {
         // The row selected when the worker starts, as the menu click saw it.
         const int selected = walk.table.selectedRow();
         if (selected < 0) return;
-        collect::collectRow(walk.table, selected, walk.fetcher, walk.panel, options);
+        const std::string mall = walk.table.cell(selected, table::kIsMall);
+        const collect::CollectResult result =
+            collect::collectRow(walk.table, selected, walk.fetcher, walk.panel, options);
+        // The box is gone: say how the collection ended, where it was saved or
+        // what failed. Queued, so the worker ends without waiting for the click.
+        const QString text = fromGbkLines(collect::collectOutcomeText(result, mall, net::lastFetchFailure()));
+        // The application, not the window, carries the call: the window may be
+        // going while this thread ends, and is looked at only on its own thread.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [window, text] {
+                if (window) dialogs::showMessage(window, text);
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -7,6 +7,7 @@
 #include "report/excel_export.h"
 #include "text/gbk_text.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QString>
 
@@ -19,14 +20,26 @@ QString workbookFileName(const QString& chosen) {
     return chosen + QStringLiteral(".xlsx");
 }
 
+QString overwriteQuestion(const QString& file) {
+    return QStringLiteral("%1 已存在。\n要替换它吗？").arg(QDir::toNativeSeparators(file));
+}
+
 void onExportClicked(GuiContext& ctx) {
     // What is written is an xlsx workbook, so that is the one type offered and
     // the file ends in .xlsx: Excel warns when a name's extension and the
     // format differ. A name typed as .xls is taken as meant for the workbook.
-    QString file = dialogs::saveFileName(&ctx.window, QStringLiteral("导出"), QString(),
-                                         QStringLiteral("excel文件(*.xlsx)"));
-    if (file.isEmpty()) return;
-    file = workbookFileName(file);
+    // The dialog adds the suffix to a name typed without one, so its own
+    // question about replacing a file concerns the name written.
+    const QString chosen = dialogs::saveFileName(&ctx.window, QStringLiteral("导出"), QString(),
+                                                 QStringLiteral("excel文件(*.xlsx)"), QStringLiteral("xlsx"));
+    if (chosen.isEmpty()) return;
+    const QString file = workbookFileName(chosen);
+    // A name the dialog did not ask about ("a.xls" written as "a.xlsx") is
+    // never replaced without a question.
+    if (file != chosen && QFileInfo::exists(file) &&
+        !dialogs::askYesNo(&ctx.window, overwriteQuestion(file))) {
+        return;
+    }
 
     ctx.walk.panel.setStatus(text::gbk("正在导出数据，请稍后。"));
     ctx.walk.panel.processEvents();

@@ -7,6 +7,7 @@
 #include "gui/main_window.h"
 #include "history/history_store.h"
 #include "search/detail_fetch.h"
+#include "search/search_query.h"
 #include "text/gbk_text.h"
 
 #include <QGuiApplication>
@@ -23,7 +24,9 @@ void onKeywordSearchClicked(GuiContext& ctx) {
     if (starting && ctx.walk.panel.searchButtonCaption() == search::stopCaption()) {
         HistoryRecorder::of(ctx.window, ctx.walk)
             .watchWalk(history::kKindKeyword, ctx.walk.panel.keyword(),
-                       text::toInt(ctx.walk.panel.pageCountText()));
+                       text::toInt(ctx.walk.panel.pageCountText()),
+                       search::searchSortKey(ctx.walk.panel.sortIndex(), ctx.walk.panel.directionIndex()),
+                       ctx.walk.panel.region());
     }
 }
 
