@@ -76,8 +76,9 @@ std::optional<std::string> runCategoryListing(search::WalkContext& context, std:
         const std::string answer = context.fetcher.fetchPage(address, "");
         search::takeListServicePage(context, generation, address, answer, pageSize);
         context.fetchState.notePageRows(table.rowCount());
-        // The breaker ends the listing; the detail fill then stops at once and says why.
-        if (context.fetchState.breakerTripped()) break;
+        // The breaker ends the listing (the detail fill then stops at once and
+        // says why), and so does an answer that lists no further page.
+        if (context.fetchState.breakerTripped() || context.fetchState.listEnded == 1) break;
     }
 
     if (!ownsTable || table.generation() != generation) {

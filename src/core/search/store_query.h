@@ -34,7 +34,9 @@ inline constexpr int kMaxListServicePage = 44;
 // Rows land only while `generation` is current (the overload without it takes
 // the table's current one). Returns the number of rows appended, or nothing
 // when the answer is not a list (blank, not JSON, beyond the reader's bounds,
-// or without an item list that is an array): such a page is lost, not empty.
+// or an item list that is not an array): such a page is lost. The service's
+// JSON with no item list at all (what it sends past the last page) is an
+// empty page: 0 rows.
 std::optional<int> appendListServiceItems(table::ResultTable& table, std::string_view answer,
                                           int pageSize = kMaxListServicePage);
 std::optional<int> appendListServiceItems(table::ResultTable& table, std::uint64_t generation,
@@ -44,7 +46,8 @@ std::optional<int> appendListServiceItems(table::ResultTable& table, std::uint64
 // its items appended (as above) and the page counted in the fetch state, lost
 // when its fetch failed or when it is not a list, which also counts towards the
 // breaker. The rows appended, or nothing when the page is lost. The walk ends
-// when the breaker has tripped (fetchState.breakerTripped()).
+// when the breaker has tripped (fetchState.breakerTripped()), and after an
+// answer without an item list (fetchState.listEnded): there is no further page.
 std::optional<int> takeListServicePage(search::WalkContext& context, std::uint64_t generation,
                                        const std::string& address, std::string_view answer, int pageSize);
 
