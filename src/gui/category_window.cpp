@@ -92,6 +92,8 @@ CategoryWindow::CategoryWindow(Mode mode, search::WalkContext& walk, QWidget* pa
     m_startButton =
         place(new QPushButton(QStringLiteral("开始操作"), box), "startPushButton", 76, 99, 136, 50);
     m_startButton->setAutoDefault(false);
+    m_countGeometry = m_countLabel->geometry();
+    m_startGeometry = m_startButton->geometry();
 
     m_keywordBox = place(new QGroupBox(box), "keywordGroupBox", 4, 156, 278, 42);
     makeCaption(m_keywordBox, "keywordLabel", QStringLiteral("输入关键词："), 5, 12, 72, 24, 80 - 5);
@@ -164,9 +166,9 @@ void CategoryWindow::fillCombo(QComboBox* combo, const std::string& placeholder,
 void CategoryWindow::setCountText(const std::string& gbk) {
     m_countRaw = gbk;
     m_countLabel->setText(fromGbk(gbk));
-    // A cause longer than the line reads whole over it.
-    m_countLabel->setToolTip(m_countLabel->fontMetrics().horizontalAdvance(m_countLabel->text()) >
-                                     m_countLabel->width()
+    // A cause longer than its lines reads whole over them.
+    const int room = m_countLabel->wordWrap() ? 2 * m_countLabel->width() : m_countLabel->width();
+    m_countLabel->setToolTip(m_countLabel->fontMetrics().horizontalAdvance(m_countLabel->text()) > room
                                  ? m_countLabel->text()
                                  : QString());
 }
@@ -189,6 +191,12 @@ void CategoryWindow::loadFirstLevel() {
               m_first);
     m_second.clear();
     fillCombo(m_secondCombo, category::secondLevelBeforeChoice(), m_second);
+    // The cause (a host and why) can take two lines: the count line wraps
+    // and the button gives up the room it has to spare.
+    m_countLabel->setWordWrap(m_loadFailed);
+    m_countLabel->setGeometry(m_loadFailed ? QRect(m_countGeometry.topLeft(), QSize(kFailedCountWidth, 32))
+                                           : m_countGeometry);
+    m_startButton->setGeometry(m_loadFailed ? QRect(76, 115, 136, 34) : m_startGeometry);
     if (m_loadFailed) {
         setCountText(category::levelFailureText(level, m_walk.market));
         m_startButton->setText(fromGbk(category::reloadCaption()));

@@ -115,6 +115,11 @@ class CategoryWindow final : public QDialog {
     bool m_loaded = false;
     bool m_loadFailed = false;
     std::string m_designedCount;
+    // The count line and the button as designed; a failed load takes two
+    // lines of the count line (this wide) for the cause.
+    static constexpr int kFailedCountWidth = 286 - 11 - 4;
+    QRect m_countGeometry;
+    QRect m_startGeometry;
 
     QGroupBox* m_categoryBox = nullptr;
     QGroupBox* m_keywordBox = nullptr;
