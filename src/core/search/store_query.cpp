@@ -93,6 +93,28 @@ std::optional<int> takeListServicePage(search::WalkContext& context, std::uint64
     return takePage(context, generation, json, address, answer, pageSize);
 }
 
+ListWalkEnd walkListServicePages(search::WalkContext& context, std::uint64_t generation, std::int64_t pages,
+                                 const std::function<std::string(std::int64_t page)>& address,
+                                 const std::function<void(const std::string& address, const std::string& answer)>& take) {
+    for (std::int64_t p = 1; p <= pages; ++p) {
+        context.panel.processEvents();
+        // A query started from the events just run has taken the table over,
+        // and with it the controls.
+        if (context.table.generation() != generation) return ListWalkEnd::Superseded;
+        if (stopAsked(context)) return ListWalkEnd::Stopped;
+        if (context.fetchState.interrupted == 1) break;
+        const std::string pageAddress = address(p);
+        const std::string answer = context.fetcher.fetchPage(pageAddress, "");
+        take(pageAddress, answer);
+        context.fetchState.notePageRows(context.table.rowCount());
+        // The breaker ends the walk (the detail fill that follows then stops at
+        // once and says why), and so does the service's word that there is no
+        // further page.
+        if (context.fetchState.breakerTripped() || context.fetchState.listEnded == 1) break;
+    }
+    return ListWalkEnd::Done;
+}
+
 std::string storePageAddress(const std::string& listHost, const std::string& nick, const std::string& spm,
                              std::int64_t offset) {
     std::string address = "http://" + listHost;
@@ -128,28 +150,20 @@ void runStoreQuery(search::WalkContext& context, const std::string& nickText) {
     panel.setStatus(listingStatusText());
 
     const std::int64_t pages = text::toInt(panel.pageCountText());
-    for (std::int64_t p = 1; p <= pages; ++p) {
-        panel.processEvents();
-        // A query started from the events just run has taken the table over,
-        // and with it the controls.
-        if (table.generation() != generation) {
-            endWalk(context);
-            return;
-        }
-        if (stopAsked(context)) {
-            panel.setStatus(stoppedText());
-            releaseControls(context, kDetailWalkControls);
-            return;
-        }
-        if (context.fetchState.interrupted == 1) break;
-        const std::string address =
-            storePageAddress(context.market.listHost, nick, spm, (p - 1) * kStorePageSize);
-        const std::string answer = context.fetcher.fetchPage(address, "");
-        takePage(context, generation, json, address, answer, kStorePageSize);
-        context.fetchState.notePageRows(table.rowCount());
-        // The breaker ends the walk (the detail fill below then stops at once),
-        // and so does the service's word that there is no further page.
-        if (context.fetchState.breakerTripped() || context.fetchState.listEnded == 1) break;
+    const ListWalkEnd end = walkListServicePages(
+        context, generation, pages,
+        [&](std::int64_t p) { return storePageAddress(context.market.listHost, nick, spm, (p - 1) * kStorePageSize); },
+        [&](const std::string& address, const std::string& answer) {
+            takePage(context, generation, json, address, answer, kStorePageSize);
+        });
+    if (end == ListWalkEnd::Superseded) {
+        endWalk(context);
+        return;
+    }
+    if (end == ListWalkEnd::Stopped) {
+        panel.setStatus(stoppedText());
+        releaseControls(context, kDetailWalkControls);
+        return;
     }
     if (reportNoListPage(context)) {
         releaseControls(context, kDetailWalkControls);

@@ -11,6 +11,7 @@
 #include "table/result_table.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,23 @@ std::optional<int> appendListServiceItems(table::ResultTable& table, std::uint64
 // answer without an item list (fetchState.listEnded): there is no further page.
 std::optional<int> takeListServicePage(search::WalkContext& context, std::uint64_t generation,
                                        const std::string& address, std::string_view answer, int pageSize);
+
+// How a walk over list-service pages ended.
+enum class ListWalkEnd {
+    Done,        // every page asked for, or ended by an interruption, the breaker or the last page
+    Superseded,  // a query started from the window events took the table over
+    Stopped,     // the walk's stop button was clicked
+};
+
+// The one walk over list-service pages that the store query, the category query
+// and task mode share. For pages 1 to `pages`: let window events run, end when
+// a newer query has taken the table over or the walk's stop was asked, or after
+// an interruption; fetch `address(page)` (no referrer) and hand the address and
+// the answer to `take`; note the table's rows after the page; end once the
+// breaker has tripped or the service said there is no further page.
+ListWalkEnd walkListServicePages(search::WalkContext& context, std::uint64_t generation, std::int64_t pages,
+                                 const std::function<std::string(std::int64_t page)>& address,
+                                 const std::function<void(const std::string& address, const std::string& answer)>& take);
 
 // The list-service address of page `offset` / 44 of the seller `nick` (GBK,
 // already trimmed), with the doubled "&&" the service is sent.

@@ -405,16 +405,12 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
             if (options.queries.appendListItems) {
                 const std::uint64_t generation = table.generation();
                 const std::int64_t pages = text::toInt64(panel.pageCountText());
-                for (std::int64_t p = 1; p <= pages; ++p) {
-                    panel.processEvents();
-                    if (context.fetchState.interrupted == 1) break;
-                    const std::string address =
-                        categoryListAddress(context.market.listHost, label.id, spm, p);
-                    const std::string answer = context.fetcher.fetchPage(address, "");
-                    options.queries.appendListItems(local, generation, address, answer);
-                    context.fetchState.notePageRows(table.rowCount());
-                    if (context.fetchState.breakerTripped() || context.fetchState.listEnded == 1) break;
-                }
+                search::walkListServicePages(
+                    local, generation, pages,
+                    [&](std::int64_t p) { return categoryListAddress(context.market.listHost, label.id, spm, p); },
+                    [&](const std::string& address, const std::string& answer) {
+                        options.queries.appendListItems(local, generation, address, answer);
+                    });
                 panel.processEvents();
                 search::fillRemainingDetails(local);
                 walked.kind = history::kKindCategory;
