@@ -42,10 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(first.size() <= category::kMaxLevelEntries);
     fuzz::check(below.size() <= category::kMaxLevelEntries);
     (void)category::readTotal(level);
-    // A list that is no array is no list, whatever its claimed length.
+    // A list that is no array is no list, whatever its claimed length: lost,
+    // or (the service's JSON without an item list) an empty page.
     if (!level.arraySize("data.itemList")) {
         table::ResultTable none;
-        fuzz::check(!search::appendListServiceItems(none, answer));
+        const std::optional<int> appended = search::appendListServiceItems(none, answer);
+        fuzz::check(!appended || *appended == 0);
         fuzz::check(none.rowCount() == 0);
     }
     return 0;

@@ -7,6 +7,7 @@
 #include "item/item_analyzer.h"
 #include "panel/headless_panel.h"
 #include "search/detail_fetch.h"
+#include "search/fetch_state.h"
 #include "table/result_table.h"
 #include "text/gbk_text.h"
 
@@ -44,8 +45,12 @@ int runCollect(CliContext& context, const std::string& urlUtf8) {
     FirstAnswerProbe probe(context.app.fetcher);
     const item::AnalyzerDeps deps{probe, context.app.market, context.app.clock};
     const item::ItemDetails details = item::analyzeItem(url, deps);
-    if (probe.firstEmpty()) {
-        std::cerr << "the item page could not be fetched: " << urlUtf8 << "\n";
+    // A page that never came, or came as an error status (404, 503), is an
+    // unreachable item, as for `item` and `fetch`; a removed item's page is not.
+    if (probe.firstEmpty() || (details.message.empty() && details.pageFailure.failed())) {
+        std::cerr << "the item page could not be fetched: " << urlUtf8;
+        if (details.pageFailure.failed()) std::cerr << " (" << search::failureText(details.pageFailure) << ")";
+        std::cerr << "\n";
         return kExitUnreachable;
     }
     if (!details.message.empty()) {

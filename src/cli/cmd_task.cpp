@@ -4,7 +4,9 @@
 // program's task mode (exit code 0 whatever happened, as schedulers expect of
 // it), the exit code says what went wrong: 5 when the task file could not be
 // read or any report could not be written (each failure on standard error,
-// also under --quiet), 130 or 143 when Ctrl-C or SIGTERM stopped the run.
+// also under --quiet), 4 when a task lost list pages or items (its report is
+// written; standard error and run.log name per task what was lost and why),
+// 130 or 143 when Ctrl-C or SIGTERM stopped the run.
 #include "cli/command.h"
 #include "cli/exit_codes.h"
 #include "task/task_run.h"
@@ -44,6 +46,23 @@ int runTask(CliContext& context) {
             std::cerr << "shelfwatch-cli: " << text::gbkToUtf8(outcome.error) << "\n";
         }
     }
+    // Per task, the list pages lost and the items failed, and why.
+    for (std::size_t i = 0; i < result.tasks.size(); ++i) {
+        const task::TaskOutcome& outcome = result.tasks[i];
+        if (!outcome.lostAny()) continue;
+        const std::string name = "task " + std::to_string(i + 1) + " " + text::gbkToUtf8(outcome.option) + " \"" +
+                                 text::gbkToUtf8(outcome.subject) + "\"";
+        if (outcome.listPagesTried > 0 && outcome.listPagesLost == outcome.listPagesTried) {
+            std::cerr << "shelfwatch-cli: " << name << ": no list page could be fetched: " << outcome.lastCause
+                      << "\n";
+        } else {
+            std::cerr << "shelfwatch-cli: " << name << ": lost " << outcome.listPagesLost << " of "
+                      << outcome.listPagesTried << " list pages, " << outcome.itemsFailed
+                      << " items failed (last: " << outcome.lastCause << ")"
+                      << (outcome.breakerStopped ? "; stopped by the breaker" : "") << "\n";
+        }
+        for (const std::string& lost : outcome.losses) std::cerr << "  " << text::gbkToUtf8(lost) << "\n";
+    }
     if (!result.logWritten) {
         std::cerr << "shelfwatch-cli: run.log could not be written in " << utf8Path(result.folder) << "\n";
     }
@@ -58,7 +77,9 @@ int runTask(CliContext& context) {
                   << " reports could not be written\n";
         return kExitFile;
     }
-    return std::cout ? kExitOk : kExitFile;
+    if (!std::cout) return kExitFile;
+    // Reports written, but some task did not read all of its pages and items.
+    return result.sectionsWithLosses() > 0 ? kExitUnreachable : kExitOk;
 }
 
 }  // namespace

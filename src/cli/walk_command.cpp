@@ -25,6 +25,26 @@ int checkOutput(const TableOutput& output) {
 
 std::string describeFailure(const net::FetchFailure& failure) { return search::failureText(failure); }
 
+std::string lossSummary(const search::FetchState& state) {
+    return "lost " + std::to_string(state.listPagesLost.load()) + " of " +
+           std::to_string(state.listPagesTried.load()) + " list pages; " + std::to_string(state.itemsLost.load()) +
+           " items failed (page or service answer not read)";
+}
+
+std::string breakerSummary(const search::BreakerTrip& trip) {
+    // List pages and item pages counted apart, each named by its own kind.
+    std::string what;
+    if (trip.listFailures > 0 && trip.itemFailures > 0) {
+        what = std::to_string(trip.failures) + " pages in a row failed (" + std::to_string(trip.listFailures) +
+               " list pages, " + std::to_string(trip.itemFailures) + " item pages)";
+    } else {
+        what = std::to_string(trip.failures) + (trip.listFailures > 0 ? " list pages" : " item pages") +
+               " in a row failed";
+    }
+    return "stopped after " + what + "; last " + text::gbkToUtf8(trip.url) + " (" + describeFailure(trip.cause) +
+           "); the rows are kept";
+}
+
 void recordWalk(CliContext& context, std::string_view kind, std::string subject, int pages, bool interrupted,
                 std::string sort, std::string region) {
     if (search::noListPageFetched(context.app.fetchState)) return;
@@ -52,24 +72,26 @@ int finishWalk(CliContext& context, const TableOutput& output, bool failed, bool
         return kExitUnreachable;
     }
     if (pagesLost > 0 || itemsLost > 0) {
-        std::cerr << "shelfwatch-cli: lost " << pagesLost << " of " << pagesTried << " list pages and "
-                  << itemsLost << " item pages (last: " << describeFailure(state.lastLoss()) << ")\n";
+        std::cerr << "shelfwatch-cli: " << lossSummary(state) << " (last: " << describeFailure(state.lastLoss())
+                  << ")\n";
+        for (const std::string& line : state.namedLosses()) std::cerr << "  " << text::gbkToUtf8(line) << "\n";
+    }
+    if (const int none = state.itemsWithoutTimes; none > 0 && !context.quiet) {
+        std::cerr << "shelfwatch-cli: " << none << " items name no listing times on their pages\n";
     }
     const std::optional<search::BreakerTrip> trip = state.breakerTrip();
-    if (trip && !interrupted) {
-        std::cerr << "shelfwatch-cli: stopped after " << trip->failures
-                  << (trip->listPages ? " list pages" : " item pages") << " in a row failed; last "
-                  << text::gbkToUtf8(trip->url) << " (" << describeFailure(trip->cause)
-                  << "); the rows are kept\n";
-    }
+    if (trip && !interrupted) std::cerr << "shelfwatch-cli: " << breakerSummary(*trip) << "\n";
     std::string error;
     if (!writeTable(context.app.table, output, context.app.clock, std::cout, error)) {
         std::cerr << "shelfwatch-cli: " << error << "\n";
         return kExitFile;
     }
     if (interrupted) return config::interruptExitCode() != 0 ? config::interruptExitCode() : kExitInterrupted;
-    if (trip) return kExitUnreachable;
-    return failed ? kExitFailure : kExitOk;
+    if (failed) return kExitFailure;
+    // A walk that lost list pages or items, or that the breaker stopped, is not
+    // a clean run: its rows are written, and the code says so.
+    if (trip || pagesLost > 0 || itemsLost > 0) return kExitUnreachable;
+    return kExitOk;
 }
 
 }  // namespace shelfwatch::cli

@@ -4,6 +4,7 @@
 
 #include "cli/command.h"
 #include "cli/options.h"
+#include "search/fetch_state.h"
 
 #include <limits>
 #include <string>
@@ -31,12 +32,18 @@ int checkOutput(const TableOutput& output);
 // and gives kExitUnreachable without touching the output (a previous --out file
 // stays); otherwise writes the table as asked, says on standard error how many
 // list pages and items were lost, and gives the exit code (`interrupted` gives
-// kExitInterrupted; a walk the breaker stopped kExitUnreachable, its rows
-// written all the same; `failed` kExitFailure). An interrupted walk gives the
-// code of the request that stopped it: 130 for Ctrl-C, 143 for SIGTERM.
+// kExitInterrupted; `failed` kExitFailure; a walk the breaker stopped, or one
+// that lost list pages or items, kExitUnreachable, its rows written all the
+// same). An interrupted walk gives the code of the request that stopped it:
+// 130 for Ctrl-C, 143 for SIGTERM.
 int finishWalk(CliContext& context, const TableOutput& output, bool failed, bool interrupted);
 
 // "host: cause" of a failed fetch, for messages.
 std::string describeFailure(const net::FetchFailure& failure);
+
+// "lost 1 of 3 list pages; 2 items failed (...)": what a walk lost.
+std::string lossSummary(const search::FetchState& state);
+// "stopped after 3 pages in a row failed (1 list pages and 2 item pages); last ...".
+std::string breakerSummary(const search::BreakerTrip& trip);
 
 }  // namespace shelfwatch::cli

@@ -80,7 +80,10 @@ WalkProgress::WalkProgress(panel::HeadlessPanel& panel, bool quiet)
         const bool isMessage =
             event == panel::HeadlessPanel::Event::Message || event == panel::HeadlessPanel::Event::Prompt;
         if (state->quiet && !isMessage) return;
-        const std::string utf8 = text::gbkToUtf8(gbk);
+        std::string utf8 = text::gbkToUtf8(gbk);
+        // A status of several lines (the end text, then what was lost) reads
+        // as one line here.
+        if (!isMessage) utf8 = text::replaceAll(utf8, "\r\n", "  ");
         switch (event) {
             case panel::HeadlessPanel::Event::Status:
                 if (utf8 == state->status) return;

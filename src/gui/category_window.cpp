@@ -88,9 +88,12 @@ CategoryWindow::CategoryWindow(Mode mode, search::WalkContext& walk, QWidget* pa
     const std::string designedCount = text::gbk("此处的获取页数将使用主窗口的设置，暂不能排序");
     m_countLabel = makeCaption(box, "countLabel", fromGbk(designedCount), 11, 81, 265, 15, 286 - 11 - 2);
     m_countRaw = designedCount;
+    m_designedCount = designedCount;
     m_startButton =
         place(new QPushButton(QStringLiteral("开始操作"), box), "startPushButton", 76, 99, 136, 50);
     m_startButton->setAutoDefault(false);
+    m_countGeometry = m_countLabel->geometry();
+    m_startGeometry = m_startButton->geometry();
 
     m_keywordBox = place(new QGroupBox(box), "keywordGroupBox", 4, 156, 278, 42);
     makeCaption(m_keywordBox, "keywordLabel", QStringLiteral("输入关键词："), 5, 12, 72, 24, 80 - 5);
@@ -163,6 +166,11 @@ void CategoryWindow::fillCombo(QComboBox* combo, const std::string& placeholder,
 void CategoryWindow::setCountText(const std::string& gbk) {
     m_countRaw = gbk;
     m_countLabel->setText(fromGbk(gbk));
+    // A cause longer than its lines reads whole over them.
+    const int room = m_countLabel->wordWrap() ? 2 * m_countLabel->width() : m_countLabel->width();
+    m_countLabel->setToolTip(m_countLabel->fontMetrics().horizontalAdvance(m_countLabel->text()) > room
+                                 ? m_countLabel->text()
+                                 : QString());
 }
 
 std::int32_t CategoryWindow::idAt(const QComboBox* combo, int index) const {
@@ -177,9 +185,25 @@ void CategoryWindow::loadFirstLevel() {
     category::CategoryLevel level = category::fetchFirstLevel(m_walk.fetcher, m_walk.market, m_spm);
     m_walk.panel.processEvents();
     m_first = std::move(level.entries);
-    fillCombo(m_firstCombo, category::firstLevelPlaceholder(), m_first);
+    // A list that could not be loaded says so and why, and the button loads it again.
+    m_loadFailed = !level.answered;
+    fillCombo(m_firstCombo, m_loadFailed ? category::levelNotLoadedText() : category::firstLevelPlaceholder(),
+              m_first);
     m_second.clear();
     fillCombo(m_secondCombo, category::secondLevelBeforeChoice(), m_second);
+    // The cause (a host and why) can take two lines: the count line wraps
+    // and the button gives up the room it has to spare.
+    m_countLabel->setWordWrap(m_loadFailed);
+    m_countLabel->setGeometry(m_loadFailed ? QRect(m_countGeometry.topLeft(), QSize(kFailedCountWidth, 32))
+                                           : m_countGeometry);
+    m_startButton->setGeometry(m_loadFailed ? QRect(76, 115, 136, 34) : m_startGeometry);
+    if (m_loadFailed) {
+        setCountText(category::levelFailureText(level, m_walk.market));
+        m_startButton->setText(fromGbk(category::reloadCaption()));
+    } else {
+        setCountText(m_designedCount);
+        m_startButton->setText(m_mode == Mode::PickForTask ? QStringLiteral("确认选择") : QStringLiteral("开始操作"));
+    }
     m_loaded = true;
     endRequest();
 }
@@ -207,6 +231,10 @@ void CategoryWindow::onSecondLevelChosen(int index) {
 }
 
 void CategoryWindow::onStartClicked() {
+    if (m_loadFailed) {
+        loadFirstLevel();
+        return;
+    }
     if (m_mode == Mode::PickForTask) {
         confirmPick();
     } else {

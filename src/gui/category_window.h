@@ -73,6 +73,9 @@ class CategoryWindow final : public QDialog {
     const std::string& countText() const { return m_countRaw; }
     // Whether the first level has been loaded (or failed to load) at least once.
     bool firstLevelLoaded() const { return m_loaded; }
+    // Whether the latest load of the first level failed: the count line says
+    // why, and the button ("重新载入") loads it again.
+    bool firstLevelFailed() const { return m_loadFailed; }
 
     QGroupBox* categoryBox() const { return m_categoryBox; }
     QGroupBox* keywordBox() const { return m_keywordBox; }
@@ -110,6 +113,13 @@ class CategoryWindow final : public QDialog {
     std::string m_countRaw;
     bool m_loadQueued = false;
     bool m_loaded = false;
+    bool m_loadFailed = false;
+    std::string m_designedCount;
+    // The count line and the button as designed; a failed load takes two
+    // lines of the count line (this wide) for the cause.
+    static constexpr int kFailedCountWidth = 286 - 11 - 4;
+    QRect m_countGeometry;
+    QRect m_startGeometry;
 
     QGroupBox* m_categoryBox = nullptr;
     QGroupBox* m_keywordBox = nullptr;

@@ -70,8 +70,15 @@ class CutTextTipDelegate final : public QStyledItemDelegate {
             QStyleOptionViewItem item = option;
             initStyleOption(&item, index);
             if (isCut(item)) {
-                QToolTip::showText(event->globalPos(), item.text, view ? view->viewport() : nullptr,
-                                   option.rect);
+                // A marked row's own tooltip (what could not be read) follows the text.
+                const QString modelTip = index.data(Qt::ToolTipRole).toString();
+                QString tip = item.text;
+                if (modelTip.startsWith(item.text)) {
+                    tip = modelTip;
+                } else if (!modelTip.isEmpty()) {
+                    tip += QStringLiteral("\n") + modelTip;
+                }
+                QToolTip::showText(event->globalPos(), tip, view ? view->viewport() : nullptr, option.rect);
                 return true;
             }
         }
@@ -403,6 +410,13 @@ void MainWindow::setStatusText(const std::string& gbk) {
 void MainWindow::setProgressText(const std::string& gbk) {
     m_progressRaw = gbk;
     m_progressLabel->setText(fromGbkLines(gbk));
+}
+
+void MainWindow::setFailureList(const std::string& gbk) {
+    // What the latest walk could not read, over both lines that count it.
+    const QString tip = fromGbkLines(gbk);
+    m_statusLabel->setToolTip(tip);
+    m_progressLabel->setToolTip(tip);
 }
 
 void MainWindow::setCollectProgressVisible(bool visible) {

@@ -68,6 +68,8 @@ class MainWindow final : public QWidget {
     void setStatusText(const std::string& gbk);
     std::string progressText() const { return m_progressRaw; }
     void setProgressText(const std::string& gbk);
+    // The tooltip of the status and progress labels: what failed ("" for none).
+    void setFailureList(const std::string& gbk);
     void setCollectProgressVisible(bool visible);
     void setCollectProgressLines(const std::string& line1, const std::string& line2);
 

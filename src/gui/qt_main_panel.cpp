@@ -100,6 +100,10 @@ void QtMainPanel::setProgress(const std::string& text) {
     onWindowThread([&] { m_window->setProgressText(text); });
 }
 
+void QtMainPanel::setFailureList(const std::string& text) {
+    onWindowThread([&] { m_window->setFailureList(text); });
+}
+
 bool QtMainPanel::isEnabled(panel::Control control) const {
     bool result = false;
     onWindowThread([&] {

@@ -35,6 +35,7 @@ class QtMainPanel final : public panel::MainPanel {
     void setStatus(const std::string& text) override;
     std::string progress() const override;
     void setProgress(const std::string& text) override;
+    void setFailureList(const std::string& text) override;
 
     bool isEnabled(panel::Control control) const override;
     void setEnabled(panel::Control control, bool enabled) override;

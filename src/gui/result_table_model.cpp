@@ -4,6 +4,8 @@
 #include "table/cell_order.h"
 #include "text/gbk_text.h"
 
+#include <QBrush>
+#include <QColor>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -66,7 +68,7 @@ void ResultTableModel::applyChanges() {
     if (changes.firstDirty >= 0 && changes.firstDirty < oldCount) {
         const int last = std::min(std::max(changes.lastDirty, changes.firstDirty), oldCount - 1);
         emit dataChanged(index(changes.firstDirty, 0), index(last, table::kColumnCount - 1),
-                         {Qt::DisplayRole});
+                         {Qt::DisplayRole, Qt::BackgroundRole, Qt::ToolTipRole});
     }
 }
 
@@ -78,6 +80,28 @@ int ResultTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_rowCount) return {};
+    if (role == Qt::BackgroundRole) {
+        // Rows whose values cannot all be trusted, at a glance: failed ones in
+        // a rose tint, partly read ones in amber.
+        switch (m_table.rowState(index.row())) {
+            case table::RowState::Failed:
+                return QBrush(QColor(0xF8, 0xD7, 0xDA));
+            case table::RowState::Partial:
+                return QBrush(QColor(0xFF, 0xF0, 0xC2));
+            case table::RowState::Unmarked:
+                return {};
+        }
+        return {};
+    }
+    if (role == Qt::ToolTipRole) {
+        // A marked row names what could not be read, on every cell.
+        const std::string problem = m_table.rowProblem(index.row());
+        if (!problem.empty()) {
+            const std::string cell = index.column() == table::kTitle ? m_table.cell(index.row(), index.column())
+                                                                     : std::string();
+            return cell.empty() ? fromGbk(problem) : fromGbk(cell) + QStringLiteral("\n") + fromGbk(problem);
+        }
+    }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     // A row the table lost to a clear not yet announced reads as empty.
     const std::string cell = m_table.cell(index.row(), index.column());

@@ -71,15 +71,90 @@ TEST_F(CliFailuresTest, LostItemPagesAreCountedAndTheRowsKept) {
     down.status = 503;
     server.setFault(sim::kItemPagePath, down);
     const CliRun run = cli({"search", "连衣裙", "--json"});
-    // Some of the walk came through: a count, not exit 4, and the usual end text.
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // The rows are written, the losses counted and named, and the code says
+    // the walk was not clean.
+    ASSERT_EQ(run.exitCode, 4) << run.err;
     const nlohmann::json rows = nlohmann::json::parse(run.out);
     ASSERT_FALSE(rows.empty());
-    EXPECT_NE(run.err.find("lost 0 of 1 list pages and " + std::to_string(rows.size()) + " item pages"),
+    EXPECT_NE(run.err.find("lost 0 of 1 list pages; " + std::to_string(rows.size()) + " items failed"),
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("完成操作。"), std::string::npos);
-    for (const nlohmann::json& row : rows) EXPECT_NE(row["url"].get<std::string>(), "");
+    // No value stands for one the page would have given: null, and a message why.
+    for (const nlohmann::json& row : rows) {
+        EXPECT_NE(row["url"].get<std::string>(), "");
+        for (const char* field : {"title", "seller", "minutesLeft", "sales", "stock", "isMall", "price"})
+            EXPECT_TRUE(row[field].is_null()) << field << " " << row.dump();
+        EXPECT_NE(row["message"].get<std::string>().find("未能读取商品页：127.0.0.1 返回 HTTP 503"),
+                  std::string::npos)
+            << row.dump();
+    }
+}
+
+// A service answer that is a deny page: its values are empty in every form
+// (null in JSON, empty CSV cells), the rows say why, the walk exits 4 and the
+// history records it with failures. An item that simply names no listing
+// times is no failure anywhere: the window, the command line and the history
+// agree.
+TEST_F(CliFailuresTest, HalfReadItemsAndItemsWithoutTimesAreCountedByOneRule) {
+    // Every item is tried (a deny page on every count answer would trip the breaker).
+    std::ofstream(dataDir / "configs.ini") << "[net]\nbreakerFailures=0\n";
+    sim::Fault deny;
+    deny.status = 200;
+    deny.errorBody = sim::denyPageBody();
+    server.setFault(sim::kCountServicePath, deny);
+    const CliRun json = cli({"search", "连衣裙", "--json"});
+    ASSERT_EQ(json.exitCode, 4) << json.err;
+    const nlohmann::json rows = nlohmann::json::parse(json.out);
+    ASSERT_FALSE(rows.empty());
+    int partial = 0;
+    for (const nlohmann::json& row : rows) {
+        if (row["message"].is_null()) continue;  // mall items ask no count service
+        ++partial;
+        EXPECT_TRUE(row["sales"].is_null()) << row.dump();
+        EXPECT_TRUE(row["stock"].is_null()) << row.dump();
+        EXPECT_FALSE(row["seller"].is_null()) << row.dump();
+        EXPECT_NE(row["message"].get<std::string>().find("未能读取当前销量、剩余库存"), std::string::npos);
+    }
+    EXPECT_GT(partial, 0);
+    EXPECT_NE(json.err.find(std::to_string(partial) + " items failed"), std::string::npos) << json.err;
+    const CliRun history = cli({"history", "--json"});
+    ASSERT_EQ(history.exitCode, 0) << history.err;
+    EXPECT_EQ(nlohmann::json::parse(history.out)[0]["outcome"], "with failures");
+
+    // The CSV form leaves the cells empty: no 0 sold, no stock worked out from it.
+    const CliRun csv = cli({"--no-history", "--quiet", "search", "连衣裙"});
+    ASSERT_EQ(csv.exitCode, 4) << csv.err;
+    for (const nlohmann::json& row : rows) {
+        if (row["message"].is_null()) continue;
+        const std::string url = row["url"].get<std::string>();
+        const std::size_t at = csv.out.find(url);
+        ASSERT_NE(at, std::string::npos);
+        const std::string line = csv.out.substr(at, csv.out.find('\n', at) - at);
+        // From the address on: 地址,店主,开始日期,结束日期,剩余分钟,当前销量,剩余库存.
+        std::vector<std::string> cells;
+        std::size_t from = 0;
+        for (std::size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1)
+            cells.push_back(line.substr(from, comma - from));
+        ASSERT_GE(cells.size(), 7u) << line;
+        EXPECT_EQ(cells[5], "") << line;
+        EXPECT_EQ(cells[6], "") << line;
+        break;
+    }
+
+    // The only odd item of this search names no listing times: a clean run everywhere.
+    server.clearFaults();
+    const CliRun clean = cli({"search", "无上架信息", "--json"});
+    EXPECT_EQ(clean.exitCode, 0) << clean.err;
+    const nlohmann::json one = nlohmann::json::parse(clean.out);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_TRUE(one[0]["startTime"].is_null());
+    EXPECT_TRUE(one[0]["minutesLeft"].is_null()) << "no end time, no minutes to count";
+    EXPECT_TRUE(one[0]["message"].is_null());
+    EXPECT_NE(clean.err.find("1 items name no listing times"), std::string::npos) << clean.err;
+    EXPECT_EQ(clean.err.find("lost"), std::string::npos) << clean.err;
+    const CliRun after = cli({"history", "--json"});
+    EXPECT_EQ(nlohmann::json::parse(after.out)[0]["outcome"], "done");
 }
 
 TEST_F(CliFailuresTest, AMarketplaceThatStartsRefusingStopsTheWalkWithItsRowsKept) {

@@ -87,12 +87,17 @@ TEST_F(CliItemTest, UnreachablePageStillGivesAReport) {
     ASSERT_EQ(r.exitCode, 4) << r.err;
     EXPECT_NE(r.err.find("127.0.0.1: "), std::string::npos) << r.err;
     const nlohmann::json record = nlohmann::json::parse(r.out);
-    EXPECT_EQ(record["sales"], 0);
-    EXPECT_EQ(record["stock"], 0);
+    // No page, no values: null, never 0 sold, 0 in stock or 0 minutes left.
+    EXPECT_TRUE(record["sales"].is_null());
+    EXPECT_TRUE(record["stock"].is_null());
+    EXPECT_TRUE(record["isMall"].is_null());
     // The page gave no times: none, rather than the 1970 the fetch fell back to.
     EXPECT_TRUE(record["startTime"].is_null());
     EXPECT_TRUE(record["startIso"].is_null());
-    EXPECT_EQ(record["minutesLeft"], 0);
+    EXPECT_TRUE(record["minutesLeft"].is_null());
+    EXPECT_NE(record["message"].get<std::string>().find("未能读取商品页：127.0.0.1 拒绝连接或无法连接"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(CliItemTest, BadArgumentsGiveUsage) {

@@ -54,7 +54,10 @@ TEST_F(ListServiceCliE2e, StorePrintsTheSellersRows) {
 
 TEST_F(ListServiceCliE2e, CategoryListsPagesOfForty) {
     const CliRun run = cli({"--quiet", "category", "16", "--pages", "2", "--json"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Category 16 lists the bare fixture page, which names no seller: an item
+    // that could not be read, so the walk is not clean.
+    ASSERT_EQ(run.exitCode, 4) << run.err;
+    EXPECT_NE(run.err.find("id=" + std::to_string(sim::fixture::kMissingMarkers)), std::string::npos) << run.err;
     EXPECT_EQ(nlohmann::json::parse(run.out).size(), std::min<std::size_t>(80, matches("16")));
     EXPECT_EQ(listRequests(), 2u);
 }

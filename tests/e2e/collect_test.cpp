@@ -247,6 +247,22 @@ TEST_F(CollectFromMarket, CliCollectWritesTheFolderAndTellsNoDescriptionFromNoPa
 
     r = cli({"collect", "http://127.0.0.1:1/item.htm?id=1"});
     EXPECT_EQ(r.exitCode, 4) << "the page cannot be fetched at all";
+
+    // An error status is a page that could not be fetched too, as for `item`:
+    // not "no description".
+    for (const int status : {404, 503}) {
+        SCOPED_TRACE(status);
+        sim::Fault fault;
+        fault.status = status;
+        fault.errorBody = "<html><title>error</title></html>";
+        server.setFault(sim::kItemPagePath, fault);
+        r = cli({"collect", sim::itemUrl(server.host(), sim::fixture::kWorkedExample)});
+        EXPECT_EQ(r.exitCode, 4) << r.err;
+        EXPECT_NE(r.err.find("could not be fetched"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(std::to_string(status)), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    server.clearFaults();
 }
 
 // What a hostile or careless page can make the collect command do to the disk

@@ -2,6 +2,7 @@
 // progress it shows, stopping, several workers, late writes, and the fill of rows
 // that the list service has partly written.
 #include "search/detail_fetch.h"
+#include "search/fetch_state.h"
 
 #include "config/ini_file.h"
 #include "search/keyword_search.h"
@@ -49,7 +50,8 @@ TEST_F(WalkFixture, StopDuringTheDetailsWritesTheRowInFlightOnly) {
     }
     EXPECT_EQ(itemPages, 2);
     EXPECT_EQ(panel.status(), search::stoppedText());
-    EXPECT_EQ(panel.progress(), search::progressText(3, 44));
+    // Where the walk stopped: two rows read of 44.
+    EXPECT_EQ(panel.progress(), search::progressText(2, 44));
     EXPECT_EQ(state.activeWorkers.load(), 1) << "a stopped worker leaves the counter";
     expectIdle();
 }
@@ -101,7 +103,8 @@ TEST_F(WalkFixture, EightWorkersLeaveTheSameTableAsOne) {
     EXPECT_EQ(table.snapshot(), one);
     EXPECT_EQ(state.activeWorkers.load(), 0);
     EXPECT_GT(state.nextRow.load(), static_cast<int>(one.size()));
-    EXPECT_EQ(panel.status(), search::doneText());
+    // The end text first; what was lost and the items without times below it.
+    EXPECT_EQ(panel.status(), search::endStatusText(state, search::doneText()));
     expectIdle();
 }
 
@@ -241,7 +244,7 @@ TEST_F(WalkFixture, AStoreQueryGivesBackWhatItTookOnEveryPath) {
             EXPECT_TRUE(panel.isEnabled(control)) << static_cast<int>(control);
         EXPECT_FALSE(panel.isEnabled(panel::Control::AnalysisButton));
         if (c.clearAtPump == 0) {
-            EXPECT_EQ(panel.status(), search::doneText());
+            EXPECT_EQ(panel.status(), search::endStatusText(state, search::doneText()));
         }
     }
 }

@@ -211,7 +211,9 @@ TEST_F(HistoryCliTest, AWalkWithoutAnyListPageIsNotRecorded) {
         EXPECT_EQ(cli(args).exitCode, 4);
         EXPECT_EQ(runs().size(), recorded);
         server.clearFaults();
-        ASSERT_EQ(cli(args).exitCode, 0);
+        // Category 16 lists the bare fixture page, which names no seller: a
+        // failed item, so exit 4, and the run is recorded all the same.
+        ASSERT_EQ(cli(args).exitCode, c.walk[0] == "category" ? 4 : 0);
         EXPECT_EQ(runs().size(), ++recorded);
     }
 }
@@ -251,7 +253,8 @@ TEST_F(HistoryCliTest, StoreAndCategoryWalksAreRecorded) {
     const CliRun category = cli({"--quiet", "category", "16", "--keyword", " 运动鞋", "--json"});
     ASSERT_EQ(category.exitCode, 0) << category.err;
     const CliRun twoPages = cli({"--quiet", "category", "16", "--pages", "2", "--json"});
-    ASSERT_EQ(twoPages.exitCode, 0) << twoPages.err;
+    // The bare fixture page it lists names no seller: a failed item.
+    ASSERT_EQ(twoPages.exitCode, 4) << twoPages.err;
 
     const nlohmann::json listed = runs();
     ASSERT_EQ(listed.size(), 3u);

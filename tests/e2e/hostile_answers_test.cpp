@@ -133,7 +133,8 @@ TEST_F(HostileAnswersE2e, ACategoryLevelThatIsNoListIsAFailure) {
 }
 
 // One list page of three is a login page: the rows of the others are kept, the
-// loss is said, and the run is recorded as what it is, never as done.
+// loss is said (exit 4, as for any walk that lost pages), and the run is
+// recorded as what it is, never as done.
 TEST_F(HostileAnswersE2e, OneLostListPageIsCountedAndRecorded) {
     for (const Walk& w : {kStore, kCategory, kKeyword}) {
         SCOPED_TRACE(w.name);
@@ -144,8 +145,9 @@ TEST_F(HostileAnswersE2e, OneLostListPageIsCountedAndRecorded) {
         fault.onlyWhere = w.secondPage;
         server.setFault(w.listPath, fault);
         const CliRun run = walk(w, 3);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.exitCode, 4) << run.err;
         EXPECT_NE(run.err.find("lost 1 of 3 list pages"), std::string::npos) << run.err;
+        EXPECT_GT(testing::readFile(dataDir / "out.csv").size(), 0u) << "the rows are written";
         const nlohmann::json listed = runs();
         ASSERT_FALSE(listed.empty());
         EXPECT_EQ(listed[0]["outcome"], "pages lost");
@@ -207,8 +209,56 @@ TEST_F(HostileAnswersE2e, ATaskRunOutlivesAHostileStoreSection) {
     fault.errorBody = R"({"itemList":{"length":2147483647}})";
     server.setFault(sim::kListServicePath, fault);
     const CliRun run = cli({"--quiet", "task"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // The store task lost its list pages: named, and the run's code says so.
+    ASSERT_EQ(run.exitCode, 4) << run.err;
+    EXPECT_NE(run.err.find("task 1 store \"小美的店\": no list page could be fetched"), std::string::npos)
+        << run.err;
     EXPECT_GT(requestsTo(sim::kSearchPath), 0u) << "the keyword task ran";
+}
+
+// A list-service answer that is the service's JSON but lists nothing (what a
+// service may send past its last page) is an empty page that ends the walk:
+// not a lost page, no breaker, a clean run.
+TEST_F(HostileAnswersE2e, AnAnswerWithoutAnItemListEndsTheWalk) {
+    ASSERT_TRUE(config::iniWrite(dataDir / "configs.ini", "net", "breakerFailures", "1"));
+    // (Category 16 lists the bare fixture page, a failed item: the store walk
+    // shows the rule alone.)
+    for (const Walk& w : {kStore}) {
+        SCOPED_TRACE(w.name);
+        server.clearFaults();
+        server.clearRequests();
+        sim::Fault fault;
+        fault.status = 200;
+        fault.errorBody = R"({"status":"200","page":{"pageSize":44}})";
+        fault.onlyWhere = w.secondPage;
+        server.setFault(w.listPath, fault);
+        const CliRun run = walk(w, 4);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err.find("lost"), std::string::npos) << run.err;
+        EXPECT_EQ(requestsTo(w.listPath), 2u) << "no page asked for past the empty one";
+        EXPECT_EQ(runs()[0]["outcome"], "done");
+    }
+}
+
+// List pages and item pages failing in one run: the breaker's message counts
+// and names them apart.
+TEST_F(HostileAnswersE2e, TheBreakerCountsListAndItemPagesApart) {
+    ASSERT_TRUE(config::iniWrite(dataDir / "configs.ini", "net", "breakerFailures", "3"));
+    sim::Fault lost;
+    lost.status = 200;
+    lost.errorBody = kLoginPage;
+    lost.onlyWhere = kStore.secondPage;
+    server.setFault(kStore.listPath, lost);
+    sim::Fault refused;
+    refused.status = 403;
+    server.setFault(sim::kItemPagePath, refused);
+    const CliRun run = walk(kStore, 2);
+    EXPECT_EQ(run.exitCode, 4) << run.err;
+    EXPECT_NE(run.err.find("stopped after 3 pages in a row failed (1 list pages, 2 item pages)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("连续3个页面未能获取（列表页 1 个，商品 2 个）"), std::string::npos) << run.err;
+    EXPECT_EQ(requestsTo(sim::kItemPagePath), 2u);
 }
 
 // A title with a character that has no GBK form keeps the rest of its text.

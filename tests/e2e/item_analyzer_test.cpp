@@ -151,14 +151,15 @@ TEST_F(ItemAnalyzerE2e, AddressIsCutAtTheFirstDoubleQuote) {
     EXPECT_EQ(server.requests().front().target, "/item.htm?id=1001");
 }
 
+// A page that could not be read gives no value: never "0" sold or in stock.
 void expectEmptyRecord(const item::ItemDetails& d) {
     EXPECT_EQ(d.title, "");
     EXPECT_EQ(d.isMall, 0);
     EXPECT_EQ(d.seller, "");
     EXPECT_EQ(d.price, "");
     EXPECT_EQ(d.location, "");
-    EXPECT_EQ(d.sales, "0");
-    EXPECT_EQ(d.stock, "0");
+    EXPECT_EQ(d.sales, "");
+    EXPECT_EQ(d.stock, "");
     EXPECT_EQ(d.startTime, kEpoch);
     EXPECT_EQ(d.endTime, kEpoch);
     EXPECT_EQ(d.minutesLeft, 0);
@@ -201,8 +202,9 @@ TEST_F(ItemAnalyzerE2e, MissingMarkersGiveEmptyTextsAndZeros) {
     const item::ItemDetails bare = analyzeId(sim::fixture::kMissingMarkers);
     EXPECT_EQ(bare.title, "bare page");
     EXPECT_EQ(bare.seller, "");
-    EXPECT_EQ(bare.sales, "0");
-    EXPECT_EQ(bare.stock, "0");
+    // No service address: no answer gave sales or stock.
+    EXPECT_EQ(bare.sales, "");
+    EXPECT_EQ(bare.stock, "");
     EXPECT_EQ(bare.price, "");
     EXPECT_EQ(bare.location, "");
     EXPECT_EQ(bare.endTime, kEpoch);
@@ -222,6 +224,9 @@ TEST_F(ItemAnalyzerE2e, EndedListingHasNoMinutesLeft) {
     EXPECT_EQ(d.minutesLeft, 0);
 }
 
+// A service answer that failed or is not the service's (a deny page with
+// status 200) leaves every value that depends on it empty: the stock is never
+// worked out from a sales count that did not come.
 TEST_F(ItemAnalyzerE2e, FailingServiceAnswersLeaveTheirValuesEmpty) {
     sim::Fault error;
     error.status = 500;
@@ -234,19 +239,35 @@ TEST_F(ItemAnalyzerE2e, FailingServiceAnswersLeaveTheirValuesEmpty) {
 
     const item::ItemDetails marketplace = analyzeId(sim::fixture::kWorkedExample);
     EXPECT_EQ(marketplace.seller, gbk("小美的店"));
-    EXPECT_EQ(marketplace.sales, "0");
-    EXPECT_EQ(marketplace.stock, "100");
+    EXPECT_EQ(marketplace.sales, "");
+    EXPECT_EQ(marketplace.stock, "");
     EXPECT_EQ(marketplace.price, "");
     EXPECT_EQ(marketplace.location, "");
     EXPECT_EQ(marketplace.endTime, item::msToDateTime(1406851200000));
+    EXPECT_EQ(marketplace.serviceFailure.httpStatus, 500);
 
     const item::ItemDetails mall = analyzeId(sim::fixture::kMallPromotion);
     EXPECT_EQ(mall.seller, gbk("优品数码旗舰店"));
-    EXPECT_EQ(mall.sales, "0");
+    EXPECT_EQ(mall.sales, "");
     EXPECT_EQ(mall.stock, "57");
     EXPECT_EQ(mall.price, "");
     EXPECT_EQ(mall.location, "");
     EXPECT_EQ(mall.message, "");
+    EXPECT_TRUE(mall.serviceFailure.failed());
+
+    // A deny page with status 200 in place of the count answer: the sales and
+    // the stock are unknown, the detail answer's values came.
+    server.clearFaults();
+    sim::Fault deny;
+    deny.status = 200;
+    deny.errorBody = sim::denyPageBody();
+    server.setFault(sim::kCountServicePath, deny);
+    const item::ItemDetails denied = analyzeId(sim::fixture::kWorkedExample);
+    EXPECT_EQ(denied.sales, "");
+    EXPECT_EQ(denied.stock, "");
+    EXPECT_FALSE(denied.price.empty());
+    EXPECT_FALSE(denied.location.empty());
+    EXPECT_EQ(denied.serviceFailure.kind, net::FetchFailureKind::Other);
 }
 
 TEST_F(ItemAnalyzerE2e, SeveralThreadsAnalyseAtOnce) {

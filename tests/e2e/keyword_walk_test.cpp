@@ -71,7 +71,8 @@ TEST_F(WalkFixture, FillsOneRowPerNewItemAndFetchesEveryDetail) {
     for (int row = 0; row < table.rowCount(); ++row) {
         EXPECT_EQ(table.row(row), expectedRow(row, *results[static_cast<std::size_t>(row)])) << "row " << row;
     }
-    EXPECT_EQ(panel.status(), search::doneText());
+    // The end text, and the item without listing times counted apart (no failure).
+    EXPECT_EQ(panel.status(), search::doneText() + "\r\n" + gbk("无时间 1"));
     EXPECT_EQ(panel.progress(), search::progressText(table.rowCount(), table.rowCount()));
     expectIdle();
     const std::vector<std::string> statuses = panel.statusHistory();

@@ -46,7 +46,8 @@ TEST_F(WalkFixture, ListPageQueryWalksThePastedAddressWithoutDedupe) {
     }
     EXPECT_EQ(fetcher.count(sim::kItemPagePath), table.rowCount());
     // The query ends with its completion text; the progress keeps its last value.
-    EXPECT_EQ(panel.status(), search::doneText());
+    // The end text, and the item without listing times counted apart (no failure).
+    EXPECT_EQ(panel.status(), search::doneText() + "\r\n" + gbk("无时间 1"));
     EXPECT_EQ(panel.progress(), search::progressText(table.rowCount(), table.rowCount()));
     EXPECT_EQ(panel.processEventsCalls(), 2 + table.rowCount());
     // Each page's last row is noted, so runs of different page counts compare page by page.

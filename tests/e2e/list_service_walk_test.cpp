@@ -117,7 +117,7 @@ TEST_F(ListServiceWalkE2e, StoreQueryListsTheSellerAndFillsTheRest) {
         EXPECT_EQ(row.price, item.expectedPrice()) << "filled from the item page";
         EXPECT_EQ(row.location, item.location);
     }
-    EXPECT_EQ(panel.status(), search::doneText());
+    EXPECT_EQ(panel.status().rfind(search::doneText(), 0), 0u);
     EXPECT_EQ(panel.statusHistory().front(), search::listingStatusText());
     expectControlsEnabled();
     // Each page's last row is noted, so runs of different page counts compare page by page.
@@ -234,7 +234,7 @@ TEST_F(ListServiceWalkE2e, CategoryListingPagesAndKeyword) {
     EXPECT_TRUE(table().cell(0, table::kStartTime).empty());
     category::startRemainingDetails(context());
     program->fetchState().threads.joinAll();
-    EXPECT_EQ(panel.status(), search::doneText());
+    EXPECT_EQ(panel.status(), search::endStatusText(program->fetchState(), search::doneText()));
     EXPECT_EQ(itemPageRequests(), 40);
 }
 

@@ -45,16 +45,17 @@ TEST_F(WalkFixture, RefreshRetriesFailedRowsAndGivesUpAfterThreeTries) {
     const int analyses = search::refreshFailedItems(ctx);
 
     // Address pass: the empty address 3 times. Seller pass: removed 3, empty 3,
-    // flaky 2. Start pass: removed 3, empty 3, no-block 3.
-    EXPECT_EQ(analyses, 20);
+    // flaky 2. Start pass: removed 3, empty 3, no-block 3. Pass over the rows
+    // still marked: the empty address (a page that cannot be fetched) 3.
+    EXPECT_EQ(analyses, 23);
     EXPECT_EQ(fetcher.count(removed), 6);
     EXPECT_EQ(fetcher.count(noBlock), 3);
     EXPECT_EQ(fetcher.count(flaky), 2);
     EXPECT_EQ(fetcher.count(urlOf(sim::fixture::kOversold)), 0);
-    // Its analysis had failed, so none of its cells held real values: the
-    // refresh writes them all.
-    EXPECT_EQ(table.cell(4, table::kTitle), gbk("2014夏季新款 韩版修身连衣裙"));
-    EXPECT_EQ(table.cell(4, table::kPrice), "128.00");
+    // The refresh fills the cells that are empty; what a row already holds (a
+    // list service's title, say) stays.
+    EXPECT_EQ(table.cell(4, table::kTitle), "keep me");
+    EXPECT_EQ(table.cell(4, table::kPrice), "old price");
     EXPECT_EQ(table.cell(4, table::kSales), "30");
     EXPECT_EQ(table.cell(4, table::kLocation), gbk("浙江杭州"));
     EXPECT_EQ(table.cell(4, table::kSeller), gbk("小美的店"));
@@ -63,11 +64,13 @@ TEST_F(WalkFixture, RefreshRetriesFailedRowsAndGivesUpAfterThreeTries) {
     EXPECT_EQ(table.cell(2, table::kUrl), "");
     // Its analysis had succeeded: its price stays as it was.
     EXPECT_EQ(table.cell(3, table::kPrice), "old price");
-    EXPECT_EQ(panel.statusHistory(),
-              (std::vector<std::string>{gbk("正在刷新失败的项目。"), gbk("完成操作。")}));
-    // Four rows taken; the removed item, the empty address and the page without
-    // listing times are still incomplete.
-    EXPECT_EQ(panel.progress(), search::progressText(4, 4) + "  " + gbk("未能获取：商品 3"));
+    // Four rows taken; of the three still incomplete only the empty address
+    // failed: a removed item is an answer, a page without listing times no failure.
+    EXPECT_EQ(panel.statusHistory(), (std::vector<std::string>{gbk("正在刷新失败的项目。"),
+                                                               gbk("完成操作。\r\n未能获取：商品 1")}));
+    EXPECT_EQ(panel.progress(), search::progressText(4, 4) + "  " + gbk("失败 1"));
+    EXPECT_EQ(table.rowState(2), table::RowState::Failed);
+    EXPECT_EQ(table.markedRowCount(), 1);
     EXPECT_EQ(panel.processEventsCalls(), 1);
     for (panel::Control c : {panel::Control::PageCountEdit, panel::Control::SearchButton,
                              panel::Control::ExportButton, panel::Control::StoreButton}) {

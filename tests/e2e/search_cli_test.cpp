@@ -75,7 +75,9 @@ TEST_F(SearchCliE2e, SearchPrintsTypedJsonRows) {
         EXPECT_EQ(row["seq"], i);
         EXPECT_NE(row["title"].get<std::string>().find("连衣裙"), std::string::npos);
         EXPECT_FALSE(row["seller"].get<std::string>().empty());
-        EXPECT_TRUE(row["minutesLeft"].is_number_integer());
+        // Minutes left are counted only to an end time the page gave.
+        EXPECT_EQ(row["minutesLeft"].is_number_integer(), !row["endTime"].is_null());
+        EXPECT_EQ(row["minutesLeft"].is_null(), row["endTime"].is_null());
         EXPECT_TRUE(row["sales"].is_number_integer());
         EXPECT_TRUE(row["stock"].is_number_integer());
         EXPECT_TRUE(row["isMall"].is_boolean());

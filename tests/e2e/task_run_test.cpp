@@ -278,6 +278,39 @@ TEST_F(TaskRunTest, CliTaskRunsTheFile) {
     EXPECT_NE(empty.out.find("no tasks"), std::string::npos) << empty.out;
 }
 
+// A task that lost list pages or items is no clean run: the reports are
+// written, but the command-line program exits 4, and standard error and
+// run.log name per task what was lost and why; a category task whose list
+// could not be fetched names the cause instead of "0 rows" alone.
+TEST_F(TaskRunTest, CliTaskExitsFourAndNamesWhatEachTaskLost) {
+    set("a", "option", "keyword");
+    set("a", "word", gbk("连衣裙"));
+    set("a", "ys", "2");
+    set("b", "option", "cat");
+    set("b", "cat", gbk("女装 || 16"));
+    sim::Fault login;
+    login.status = 200;
+    login.errorBody = gbk("<html><head><title>登录</title></head><body>请登录</body></html>");
+    login.onlyWhere = "&s=44";
+    market.server.setFault(sim::kSearchPath, login);
+    sim::Fault down;
+    down.status = 503;
+    market.server.setFault("/itemlist/", down);
+    const testing::CliRun cli = market.cli({"--quiet", "task"});
+    EXPECT_EQ(cli.exitCode, 4) << cli.err;
+    EXPECT_NE(cli.err.find("task 1 keyword \"连衣裙\": lost 1 of 2 list pages"), std::string::npos) << cli.err;
+    EXPECT_NE(cli.err.find("task 2 cat \"女装 \": no list page could be fetched: 127.0.0.1: "), std::string::npos)
+        << cli.err;
+    const fs::path folder = reportsRoot / gbkPath(gbk("2014年7月31日8时"));
+    EXPECT_TRUE(fs::exists(folder / gbkPath(gbk("抓取关键词 连衣裙.txt"))));
+    const std::string log = testing::readFile(folder / "run.log");
+    EXPECT_NE(log.find("; lost 1 of 2 list pages, "), std::string::npos) << log;
+    EXPECT_NE(log.find("1 lost: 列表页 http://"), std::string::npos) << log;
+    EXPECT_NE(log.find("\"女装 \": 0 rows"), std::string::npos) << log;
+    EXPECT_NE(log.find("; no list page could be fetched (127.0.0.1: "), std::string::npos) << log;
+    EXPECT_NE(log.find("done, 2 tasks lost list pages or items"), std::string::npos) << log;
+}
+
 // A report that cannot be written is no success: the command-line program says
 // which on standard error (also under --quiet) and exits 5, and run.log ends
 // with every missing report and why.

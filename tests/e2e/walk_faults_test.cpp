@@ -158,15 +158,135 @@ TEST_F(WalkFaultsTest, BrokenItemPagesLeaveRowsToRefreshAndAreCounted) {
         EXPECT_EQ(state.itemsLost, lost);
         EXPECT_EQ(state.listPagesLost, 0);
         EXPECT_FALSE(state.breakerTrip());
-        EXPECT_NE(panel.progress().find(gbk("商品 ") + std::to_string(lost)), std::string::npos)
-            << text::gbkToUtf8(panel.progress());
+        // The status names what was lost, the progress line the whole count;
+        // each broken row is marked failed with its cause.
+        EXPECT_NE(panel.status().find(gbk("商品 ") + std::to_string(lost)), std::string::npos)
+            << text::gbkToUtf8(panel.status());
+        EXPECT_EQ(panel.progress(), search::progressText(table.rowCount(), table.rowCount()) + "  " +
+                                        gbk("失败 ") + std::to_string(lost));
+        EXPECT_EQ(table.markedRowCount(), lost);
+        for (int row = 0; row < table.rowCount(); ++row) {
+            if (!table.cell(row, table::kSeller).empty()) continue;
+            EXPECT_EQ(table.rowState(row), table::RowState::Failed) << row;
+            EXPECT_EQ(table.rowProblem(row).rfind(gbk("未能读取商品页："), 0), 0u) << row;
+            // Nothing an answer did not give: no 0 minutes, no "假", no title of an error page.
+            for (const int column : {table::kTitle, table::kMinutesLeft, table::kSales, table::kStock,
+                                     table::kIsMall})
+                EXPECT_EQ(table.cell(row, column), "") << row << " " << column;
+        }
         EXPECT_TRUE(panel.messages().empty());
 
         // Once the marketplace behaves, the refresh fills what was lost.
         server.clearFaults();
         EXPECT_GE(refresh(), lost);
         expectSellers(0, table.rowCount());
+        EXPECT_EQ(table.markedRowCount(), 0);
     }
+}
+
+// Half-read items: the item page came but a service answer was a deny page or
+// none. What depends on the missing answer is empty (never a stock worked out
+// from a missing sales count), the row is marked partial with what failed,
+// counted among the failed items, and the refresh takes it again. An item
+// whose page names no listing times is counted apart, not as a failure.
+TEST_F(WalkFaultsTest, HalfReadItemsArePartialRowsCountedAndRefreshed) {
+    const auto items = listed();
+    // Items the faults below land on: two marketplace items, a mall item and one more.
+    std::vector<int> marketplace;
+    int mall = -1;
+    for (int row = 0; row < static_cast<int>(items.size()); ++row) {
+        const sim::CatalogueItem& item = *items[static_cast<std::size_t>(row)];
+        if (!item.hasListingBlock || !item.hasServiceAddresses || !item.hasSellerSpan) continue;
+        if (item.isMall() && mall < 0) mall = row;
+        if (!item.isMall() && marketplace.size() < 3) marketplace.push_back(row);
+    }
+    ASSERT_EQ(marketplace.size(), 3u);
+    ASSERT_GE(mall, 0);
+    const int salesDenied = marketplace[0];  // count service: a deny page with status 200
+    const int detailDown = marketplace[1];   // detail service: 503
+    const int pageDown = marketplace[2];     // the item page itself: 503
+    auto idOf = [&](int row) { return std::to_string(items[static_cast<std::size_t>(row)]->id); };
+    sim::Fault deny;
+    deny.status = 200;
+    deny.errorBody = sim::denyPageBody();
+    sim::Fault down;
+    down.status = 503;
+    server.setFault(std::string(sim::kCountServicePath) + "?id=" + idOf(salesDenied) + "&", deny);
+    server.setFault(std::string(sim::kDetailServicePath) + "?itemId=" + idOf(detailDown) + "&", down);
+    server.setFault(std::string(sim::kMallServicePath) + "?itemId=" + idOf(mall) + "&", deny);
+    server.setFault(std::string(sim::kItemPagePath) + "?id=" + idOf(pageDown), down);
+    int timeless = 0;
+    for (const sim::CatalogueItem* item : items) timeless += item->hasListingBlock ? 0 : 1;
+
+    runWalk(Walk::Keyword, 0);
+    ASSERT_EQ(table.rowCount(), static_cast<int>(items.size()));
+    const sim::CatalogueItem& sold = *items[static_cast<std::size_t>(salesDenied)];
+    // Sales unknown, so stock unknown too; price and location came.
+    EXPECT_EQ(table.cell(salesDenied, table::kSeller), sold.seller);
+    EXPECT_EQ(table.cell(salesDenied, table::kSales), "");
+    EXPECT_EQ(table.cell(salesDenied, table::kStock), "");
+    EXPECT_EQ(table.cell(salesDenied, table::kPrice), sold.expectedPrice());
+    EXPECT_EQ(table.cell(salesDenied, table::kLocation), sold.location);
+    EXPECT_FALSE(table.cell(salesDenied, table::kStartTime).empty());
+    // Price and location unknown; sales and stock came.
+    const sim::CatalogueItem& detail = *items[static_cast<std::size_t>(detailDown)];
+    EXPECT_EQ(table.cell(detailDown, table::kSales), std::to_string(detail.sales));
+    EXPECT_EQ(table.cell(detailDown, table::kStock), detail.expectedStock());
+    EXPECT_EQ(table.cell(detailDown, table::kPrice), "");
+    EXPECT_EQ(table.cell(detailDown, table::kLocation), "");
+    // A mall item's stock is on its page; its sales, price and location are not.
+    const sim::CatalogueItem& mallItem = *items[static_cast<std::size_t>(mall)];
+    EXPECT_EQ(table.cell(mall, table::kStock), mallItem.expectedStock());
+    EXPECT_EQ(table.cell(mall, table::kSales), "");
+    EXPECT_EQ(table.cell(mall, table::kPrice), "");
+    // A page that never came: only the address.
+    for (int column = table::kTitle; column < table::kColumnCount; ++column) {
+        if (column == table::kUrl) continue;
+        EXPECT_EQ(table.cell(pageDown, column), "") << column;
+    }
+
+    struct Mark {
+        int row;
+        table::RowState state;
+        const char* named;  // what the tooltip names (UTF-8)
+    };
+    const std::vector<Mark> marks = {
+        {salesDenied, table::RowState::Partial, "未能读取当前销量、剩余库存：127.0.0.1 返回了登录、验证或拒绝访问页面"},
+        {detailDown, table::RowState::Partial, "未能读取商品售价、所在地：127.0.0.1 返回 HTTP 503"},
+        {mall, table::RowState::Partial, "未能读取当前销量、商品售价、所在地：127.0.0.1 返回了登录"},
+        {pageDown, table::RowState::Failed, "未能读取商品页：127.0.0.1 返回 HTTP 503"},
+    };
+    for (const Mark& mark : marks) {
+        EXPECT_EQ(table.rowState(mark.row), mark.state) << mark.row;
+        EXPECT_NE(table.rowProblem(mark.row).find(gbk(mark.named)), std::string::npos)
+            << text::gbkToUtf8(table.rowProblem(mark.row));
+    }
+    EXPECT_EQ(table.markedRowCount(), 4);
+
+    // One count: four items failed, the timeless ones apart.
+    EXPECT_EQ(state.itemsLost, 4);
+    EXPECT_EQ(state.itemsWithoutTimes, timeless);
+    std::string status = search::doneText() + "\r\n" + gbk("未能获取：商品 4");
+    if (timeless > 0) status += "\r\n" + gbk("无时间 ") + std::to_string(timeless);
+    EXPECT_EQ(panel.status(), status);
+    EXPECT_EQ(panel.progress(),
+              search::progressText(table.rowCount(), table.rowCount()) + "  " + gbk("失败 4"));
+    // The labels' tooltip lists each failure with its address.
+    for (const Mark& mark : marks) {
+        EXPECT_NE(panel.failureList().find(table.cell(mark.row, table::kUrl)), std::string::npos)
+            << text::gbkToUtf8(panel.failureList());
+    }
+
+    // The refresh takes the partial rows again, though their seller and start date are filled.
+    server.clearFaults();
+    refresh();
+    EXPECT_EQ(table.markedRowCount(), 0);
+    EXPECT_EQ(table.cell(salesDenied, table::kSales), std::to_string(sold.sales));
+    EXPECT_EQ(table.cell(salesDenied, table::kStock), sold.expectedStock());
+    EXPECT_EQ(table.cell(detailDown, table::kPrice), detail.expectedPrice());
+    EXPECT_EQ(table.cell(detailDown, table::kLocation), detail.location);
+    EXPECT_EQ(table.cell(mall, table::kSales), std::to_string(mallItem.sales));
+    EXPECT_EQ(table.cell(pageDown, table::kSeller), items[static_cast<std::size_t>(pageDown)]->seller);
 }
 
 TEST_F(WalkFaultsTest, TheBreakerStopsAWalkTheMarketplaceRefuses) {
@@ -230,7 +350,10 @@ TEST_F(WalkFaultsTest, TheBreakerStopsAWalkTheMarketplaceRefuses) {
                       std::string::npos)
                 << text::gbkToUtf8(message);
             EXPECT_NE(message.find(gbk("连续") + std::to_string(c.threshold)), std::string::npos);
-            EXPECT_EQ(panel.status(), search::stoppedText());
+            EXPECT_EQ(panel.status().rfind(search::stoppedText(), 0), 0u) << text::gbkToUtf8(panel.status());
+            // The progress shows where the walk stopped, not all rows.
+            EXPECT_EQ(panel.progress(), search::progressText(kGood + c.threshold, table.rowCount()) + "  " +
+                                            gbk("失败 ") + std::to_string(c.threshold));
             EXPECT_EQ(panel.searchButtonCaption(), search::searchCaption());
             EXPECT_EQ(state.itemsLost, c.threshold);
         }
@@ -326,6 +449,42 @@ TEST_F(WalkFaultsTest, TheRefreshKeepsTheListServicesTitleWhereThePageHasNone) {
     }
 }
 
+// The refresh of store rows whose item pages were denied fills what is empty
+// and leaves the list service's title and sales as they are, also when the
+// item page and its count service now say otherwise.
+TEST_F(WalkFaultsTest, TheRefreshKeepsTheListServicesTitleAndSales) {
+    panel.setPageCountText("1");
+    server.setRefusal({2, 403});  // the home page and the list page come, then error pages
+    search::WalkContext ctx = binding.context();
+    search::runStoreQuery(ctx, gbk("小美的店"));
+    server.setRefusal({});
+    const int rows = table.rowCount();
+    ASSERT_GT(rows, 0);
+    std::vector<table::ItemRecord> listedRows;
+    for (int row = 0; row < rows; ++row) {
+        listedRows.push_back(table.row(row));
+        EXPECT_FALSE(listedRows.back().title.empty());
+        EXPECT_FALSE(listedRows.back().sales.empty());
+        EXPECT_EQ(table.rowState(row), table::RowState::Failed) << row;
+        EXPECT_EQ(table.cell(row, table::kStock), "") << row;
+    }
+    fetcher.setRewrite([](const std::string& url, std::string& answer) {
+        if (url.find(sim::kItemPagePath) != std::string::npos) {
+            answer = text::replaceAll(answer, "<title>", "<title>" + gbk("页面上的另一个标题"));
+        } else if (url.find(sim::kCountServicePath) != std::string::npos) {
+            answer = text::replaceAll(answer, "\"quanity\": ", "\"quanity\": 7");
+        }
+    });
+    refresh();
+    fetcher.setRewrite(nullptr);
+    for (int row = 0; row < rows; ++row) {
+        EXPECT_EQ(table.cell(row, table::kTitle), listedRows[static_cast<std::size_t>(row)].title) << row;
+        EXPECT_EQ(table.cell(row, table::kSales), listedRows[static_cast<std::size_t>(row)].sales) << row;
+        EXPECT_FALSE(table.cell(row, table::kStock).empty()) << row;
+        EXPECT_EQ(table.rowState(row), table::RowState::Unmarked) << row;
+    }
+}
+
 TEST_F(WalkFaultsTest, TheRefreshFillsRowsADenyPageSpoiltCompletely) {
     const auto items = listed();
     constexpr int kGood = 3;
@@ -341,15 +500,17 @@ TEST_F(WalkFaultsTest, TheRefreshFillsRowsADenyPageSpoiltCompletely) {
     const int rows = table.rowCount();
     ASSERT_EQ(rows, static_cast<int>(items.size()));
     for (int row = kGood; row < rows; ++row) {
-        EXPECT_EQ(table.cell(row, table::kTitle), gbk("访问受限")) << row;
+        // The deny page's title is not the item's: nothing is shown.
+        EXPECT_EQ(table.cell(row, table::kTitle), "") << row;
         EXPECT_EQ(table.cell(row, table::kSeller), "") << row;
+        EXPECT_EQ(table.rowState(row), table::RowState::Failed) << row;
     }
 
     // An item page without listing times leaves the start date empty whatever
-    // the refresh does: it is tried kRefreshAttempts times and stays lost.
+    // the refresh does: it is tried kRefreshAttempts times, and is no failure.
     int refreshed = 0;
     int expectedAnalyses = 0;
-    int stillLost = 0;
+    int stillTimeless = 0;
     for (int row = 0; row < rows; ++row) {
         const bool timeless = !items[static_cast<std::size_t>(row)]->hasListingBlock;
         if (row < kGood && !timeless) continue;
@@ -357,7 +518,7 @@ TEST_F(WalkFaultsTest, TheRefreshFillsRowsADenyPageSpoiltCompletely) {
         // A denied row is first analysed for its empty seller, then, still
         // without a start date, tried again as many times as any such row.
         expectedAnalyses += (row >= kGood ? 1 : 0) + (timeless ? search::kRefreshAttempts : 0);
-        stillLost += timeless ? 1 : 0;
+        stillTimeless += timeless ? 1 : 0;
     }
     const int analyses = refresh();
     EXPECT_EQ(analyses, expectedAnalyses);
@@ -371,20 +532,19 @@ TEST_F(WalkFaultsTest, TheRefreshFillsRowsADenyPageSpoiltCompletely) {
         EXPECT_EQ(table.cell(row, table::kStartTime).empty(), !item.hasListingBlock) << row;
     }
     EXPECT_EQ(panel.status(), search::doneText());
-    EXPECT_EQ(panel.progress(), search::progressText(refreshed, refreshed) +
-                                    (stillLost == 0 ? std::string() : "  " + search::lossText(state)));
+    EXPECT_EQ(panel.progress(), search::progressText(refreshed, refreshed));
+    EXPECT_EQ(table.markedRowCount(), 0);
 
     // A row whose analysis had succeeded keeps the cells the refresh does not
     // own, as before: only an empty start date brings it back.
     table.setCell(0, table::kStartTime, "");
     table.setCell(0, table::kTitle, "kept");
     table.setCell(0, table::kPrice, "kept price");
-    EXPECT_EQ(refresh(), 1 + stillLost * search::kRefreshAttempts);
+    EXPECT_EQ(refresh(), 1 + stillTimeless * search::kRefreshAttempts);
     EXPECT_EQ(table.cell(0, table::kTitle), "kept");
     EXPECT_EQ(table.cell(0, table::kPrice), "kept price");
     EXPECT_FALSE(table.cell(0, table::kStartTime).empty());
-    EXPECT_EQ(panel.progress(), search::progressText(1 + stillLost, 1 + stillLost) +
-                                    (stillLost == 0 ? std::string() : "  " + search::lossText(state)));
+    EXPECT_EQ(panel.progress(), search::progressText(1 + stillTimeless, 1 + stillTimeless));
 }
 
 TEST_F(WalkFaultsTest, EveryRequestWaitsForItsHostsSlot) {

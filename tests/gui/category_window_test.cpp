@@ -287,6 +287,33 @@ class CategoryWindowTest : public QObject {
         QCOMPARE(h.fetcher.count(category::categoryLevelAddress(h.market.listHost, 0, spm)), 1);
     }
 
+    // A first level that cannot load says so and why, in Chinese, and the
+    // button loads it again instead of asking for a first-level choice.
+    void firstLevelThatCannotLoadSaysWhyAndLoadsAgain() {
+        SimHarness& h = *m_harness;
+        sim::Fault down;
+        down.status = 503;
+        m_market->server.setFault(sim::kListServicePath, down);
+        gui::CategoryWindow window(Mode::Query, h.context.walk);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(window.firstLevelLoaded(), kTimeoutMs);
+        m_market->server.clearFaults();
+        QVERIFY(window.firstLevelFailed());
+        QCOMPARE(window.firstLevelCombo()->placeholderText(), QStringLiteral("未能载入分类列表"));
+        const QString host = QString::fromStdString(net::splitUrl("http://" + h.market.listHost).host);
+        QCOMPARE(window.countLabel()->text(), QStringLiteral("原因：") + host + QStringLiteral(" 返回 HTTP 503"));
+        QCOMPARE(window.startButton()->text(), QStringLiteral("重新载入"));
+
+        // No "请选择一级分类。": the click loads the list again.
+        window.startButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.firstLevelFailed(), kTimeoutMs);
+        QVERIFY(gui::dialogs::shownMessages().isEmpty());
+        QCOMPARE(window.firstLevelCombo()->placeholderText(), QStringLiteral("请选择一级分类"));
+        QCOMPARE(window.startButton()->text(), QStringLiteral("开始操作"));
+        QCOMPARE(window.countLabel()->text(), QStringLiteral("此处的获取页数将使用主窗口的设置，暂不能排序"));
+        QVERIFY(window.firstLevelCombo()->count() > 1);
+    }
+
     void secondLevel_data() {
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("grouped");

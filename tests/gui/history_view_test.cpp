@@ -107,7 +107,9 @@ class HistoryViewTest : public QObject {
         recorder.recordFinished(history::kKindKeyword, text::gbk("连衣裙"), 1, h.fetchState.stopClicks);
         h.table.clear();
         h.table.appendRecord(listing("1", "2014年7月1日", "15"));
-        h.table.appendRecord(listing("5", "", ""));  // details failed
+        table::ItemRecord failed = listing("5", "", "");
+        failed.state = table::RowState::Failed;  // details failed
+        h.table.appendRecord(failed);
         recorder.recordFinished(history::kKindKeyword, text::gbk("连衣裙"), 1, h.fetchState.stopClicks);
         h.table.clear();
         h.table.appendRecord(listing("7", "2014年7月7日", "70"));

@@ -254,7 +254,7 @@ class KeywordSearchTest : public QObject {
                  h.window.width() - gui::MainWindow::kPanelRightMargin);
         QCOMPARE(h.window.tableView()->geometry().right() + 1, h.window.controlPanel()->x() - 1);
 
-        QCOMPARE(h.window.statusText(), search::doneText());
+        QCOMPARE(h.window.statusText(), search::endStatusText(h.fetchState, search::doneText()));
         QCOMPARE(h.caption(), qt(search::searchCaption()));
         QVERIFY(h.searchControlsEnabled(true));
         const int expectedRows = static_cast<int>(m_results.size());
@@ -306,7 +306,7 @@ class KeywordSearchTest : public QObject {
         QCOMPARE(h.caption(), qt(search::searchCaption()));
         gate->release();
         QTRY_VERIFY_WITH_TIMEOUT(h.fetchState.threads.running() == 0, kWalkTimeoutMs);
-        QCOMPARE(h.window.statusText(), search::stoppedText());
+        QCOMPARE(h.window.statusText(), search::endStatusText(h.fetchState, search::stoppedText()));
         QVERIFY(h.searchControlsEnabled(true));
 
         // Enabled again, a plain Enter runs the search to its end.
@@ -315,7 +315,7 @@ class KeywordSearchTest : public QObject {
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(h.caption(), qt(search::stopCaption()));
         QTRY_VERIFY_WITH_TIMEOUT(h.fetchState.threads.running() == 0, kWalkTimeoutMs);
-        QCOMPARE(h.window.statusText(), search::doneText());
+        QCOMPARE(h.window.statusText(), search::endStatusText(h.fetchState, search::doneText()));
         QCOMPARE(h.caption(), qt(search::searchCaption()));
         QVERIFY(h.searchControlsEnabled(true));
         QTRY_COMPARE(h.window.tableModel()->rowCount(), 44);
@@ -341,7 +341,7 @@ class KeywordSearchTest : public QObject {
         QVERIFY(h.searchControlsEnabled(true));
         gate->release();
         QTRY_VERIFY_WITH_TIMEOUT(h.fetchState.threads.running() == 0, kWalkTimeoutMs);
-        QCOMPARE(h.window.statusText(), search::stoppedText());
+        QCOMPARE(h.window.statusText(), search::endStatusText(h.fetchState, search::stoppedText()));
         QCOMPARE(h.caption(), qt(search::searchCaption()));
         QVERIFY(h.searchControlsEnabled(true));
 
@@ -406,7 +406,7 @@ class KeywordSearchTest : public QObject {
         QVERIFY(partialFills.size() >= 3);
 
         // The completion text, and every control given back.
-        QCOMPARE(h.window.statusText(), search::doneText());
+        QCOMPARE(h.window.statusText(), search::endStatusText(h.fetchState, search::doneText()));
         QCOMPARE(h.caption(), qt(search::searchCaption()));
         QCOMPARE(qobject_cast<QPushButton*>(h.control(panel::Control::ListPageButton))->text(),
                  QStringLiteral("按列表页查询"));
@@ -424,7 +424,7 @@ class KeywordSearchTest : public QObject {
         QVERIFY(m_market->server.requests().empty());
         QCOMPARE(h.table.rowCount(), rows);
         QCOMPARE(h.sellersShown(), rows);
-        QCOMPARE(h.window.statusText(), search::doneText());
+        QCOMPARE(h.window.statusText(), search::endStatusText(h.fetchState, search::doneText()));
     }
 
     void refreshFillsTheFailedRows() {
@@ -457,7 +457,7 @@ class KeywordSearchTest : public QObject {
         QVERIFY(statusDuringFetch);
         QVERIFY(!completeRowFetched);
         QVERIFY(!m_market->server.requests().empty());
-        QCOMPARE(h.window.statusText(), search::doneText());
+        QCOMPARE(h.window.statusText(), search::endStatusText(h.fetchState, search::doneText()));
         QCOMPARE(h.window.progressText(), search::progressText(2, 2));
         for (panel::Control c : {panel::Control::PageCountEdit, panel::Control::SearchButton,
                                  panel::Control::ExportButton, panel::Control::StoreButton}) {
@@ -542,7 +542,7 @@ class KeywordSearchTest : public QObject {
             QVERIFY2(enterStartedNothing, c.name);
             QVERIFY2(sawProgressReset, c.name);
             QCOMPARE(itemPages, 1);  // stopped before the next row
-            QCOMPARE(h.window.statusText(), search::stoppedText());
+            QCOMPARE(h.window.statusText(), search::endStatusText(h.fetchState, search::stoppedText()));
             QCOMPARE(own->text(), QString::fromUtf8(c.caption));
             for (panel::Control control : search::kSessionControls)
                 QVERIFY2(h.control(control)->isEnabled(), c.name);
@@ -589,7 +589,7 @@ class KeywordSearchTest : public QObject {
             h.fetcher.setHook({});
             QCOMPARE(listPages, 1);
             QCOMPARE(itemPages, 0);
-            QCOMPARE(h.window.statusText(), search::stoppedText());
+            QCOMPARE(h.window.statusText(), search::endStatusText(h.fetchState, search::stoppedText()));
             for (panel::Control control : search::kSessionControls)
                 QVERIFY2(h.control(control)->isEnabled(), c.name);
         }

@@ -2,6 +2,8 @@
 // out on the window thread, dialogs follow the script, and a shut-down panel
 // never keeps a worker waiting.
 #include "gui/qt_text.h"
+#include "search/fetch_state.h"
+#include "search/walk_texts.h"
 #include "text/gbk_text.h"
 
 #include "gui_harness.h"
@@ -17,6 +19,7 @@
 #include <thread>
 
 using shelfwatch::panel::Control;
+using shelfwatch::gui::MainWindow;
 using shelfwatch::testing::GuiHarness;
 namespace dialogs = shelfwatch::gui::dialogs;
 using shelfwatch::text::gbk;
@@ -79,6 +82,48 @@ class MainPanelTest : public QObject {
         m_harness->panel.setStatus(gbk("完成操作。\r\n共 12 条"));
         QCOMPARE(m_harness->window.statusLabel()->text(), QStringLiteral("完成操作。\n共 12 条"));
         QCOMPARE(m_harness->panel.status(), gbk("完成操作。\r\n共 12 条"));
+    }
+
+    // After a walk that lost pages and items, the whole count shows at the
+    // smallest window size: the breakdown under the end text, the total beside
+    // the row count, and the list of what failed as both labels' tooltip.
+    void theWholeFailureCountShowsAtTheSmallestSize() {
+        shelfwatch::search::FetchState state;
+        state.noteListPage({}, "http://s.example.com/search?s=0");
+        shelfwatch::net::FetchFailure refused;
+        refused.kind = shelfwatch::net::FetchFailureKind::Refused;
+        refused.host = "s.example.com";
+        state.noteListPage(refused, "http://s.example.com/search?s=44");
+        for (int i = 0; i < 123; ++i) {
+            state.noteLostItem(refused, "http://i.example.com/item.htm?id=" + std::to_string(i), {});
+        }
+        state.itemsWithoutTimes = 17;
+        auto& panel = m_harness->panel;
+        panel.setStatus(shelfwatch::search::endStatusText(state, shelfwatch::search::doneText()));
+        panel.setProgress(shelfwatch::search::progressText(1234, 1234) + "  " +
+                          shelfwatch::search::lossCountText(state));
+        panel.setFailureList(shelfwatch::search::lossListText(state));
+
+        MainWindow& window = m_harness->window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.resize(MainWindow::kMinimumClientWidth, MainWindow::kMinimumClientHeight);
+        QCOMPARE(window.statusLabel()->text(),
+                 QStringLiteral("完成操作。\n未能获取：列表页 1，商品 123\n无时间 17"));
+        // Three lines, none wrapped: they fit the label's height.
+        QVERIFY(window.statusLabel()->heightForWidth(window.statusLabel()->width()) <=
+                window.statusLabel()->height());
+        QLabel* progress = window.progressLabel();
+        QCOMPARE(progress->text(), QStringLiteral("进度： 1234 / 1234  失败 124"));
+        QVERIFY2(progress->fontMetrics().horizontalAdvance(progress->text()) <= progress->width(),
+                 qPrintable(QString::number(progress->fontMetrics().horizontalAdvance(progress->text()))));
+        const QString tip = progress->toolTip();
+        QCOMPARE(window.statusLabel()->toolTip(), tip);
+        QVERIFY(tip.startsWith(QStringLiteral("未能获取：列表页 1，商品 123\n列表页 http://s.example.com/search?s=44：")));
+        QVERIFY(tip.contains(QStringLiteral("商品 http://i.example.com/item.htm?id=0：s.example.com 拒绝连接或无法连接")));
+        QVERIFY(tip.endsWith(QStringLiteral("……另有 94 个未列出")));
+        panel.setFailureList({});
+        QVERIFY(progress->toolTip().isEmpty());
     }
 
     void inputBoxFollowsTheScript_data() {

@@ -115,6 +115,43 @@ class ResultTableModelTest : public QObject {
         QCOMPARE(model.rowCount(), 3);
     }
 
+    // Failed and partial rows stand out (each with its tint) and say, on every
+    // cell, what could not be read; a row read whole has neither. A mark set
+    // or taken away by a worker reaches the view.
+    void markedRowsAreTintedAndSayWhatFailed() {
+        ResultTableModel* model = m_harness->window.tableModel();
+        for (int i = 0; i < 3; ++i) m_harness->table.appendRow();
+        m_harness->table.setCell(2, table::kTitle, shelfwatch::text::gbk("宝贝标题"));
+        model->applyChanges();
+        const std::uint64_t generation = m_harness->table.generation();
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        std::thread worker([&] {
+            m_harness->table.setRowStateIf(generation, 1, table::RowState::Failed,
+                                           shelfwatch::text::gbk("未能读取商品页：127.0.0.1 返回 HTTP 503"));
+            m_harness->table.setRowStateIf(generation, 2, table::RowState::Partial,
+                                           shelfwatch::text::gbk("未能读取当前销量、剩余库存：127.0.0.1 拒绝连接或无法连接"));
+        });
+        worker.join();
+        QTRY_VERIFY(!changed.isEmpty());
+        QVERIFY(changed.back().at(2).value<QList<int>>().contains(Qt::BackgroundRole));
+
+        const auto tint = [model](int row) { return model->index(row, table::kSales).data(Qt::BackgroundRole); };
+        QVERIFY(!tint(0).isValid());
+        QVERIFY(tint(1).isValid());
+        QVERIFY(tint(2).isValid());
+        QVERIFY(tint(1) != tint(2));
+        QVERIFY(!model->index(0, table::kSales).data(Qt::ToolTipRole).isValid());
+        QCOMPARE(model->index(1, table::kStock).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("未能读取商品页：127.0.0.1 返回 HTTP 503"));
+        QCOMPARE(model->index(2, table::kTitle).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("宝贝标题\n未能读取当前销量、剩余库存：127.0.0.1 拒绝连接或无法连接"));
+
+        m_harness->table.setRowStateIf(generation, 1, table::RowState::Unmarked, {});
+        model->applyChanges();
+        QVERIFY(!tint(1).isValid());
+        QVERIFY(!model->index(1, table::kStock).data(Qt::ToolTipRole).isValid());
+    }
+
   private:
     std::unique_ptr<GuiHarness> m_harness;
 };

@@ -83,9 +83,7 @@ class WalkFixture : public ::testing::Test, protected SimulatedMarket {
             const std::int32_t minutes =
                 item::wholeMinutesBetween(item::msToDateTime(item.endsMs), clock.now());
             row.minutesLeft = std::to_string(std::max(0, minutes));
-        } else {
-            row.minutesLeft = "0";  // no listing times: the date cells stay empty
-        }
+        }  // no listing times: the date cells stay empty, and no minutes are counted
         row.sales = std::to_string(item.sales);
         row.stock = item.expectedStock();
         row.isMall = item.isMall() ? text::gbk("真") : text::gbk("假");

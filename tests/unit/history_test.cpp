@@ -278,7 +278,14 @@ TEST_F(HistoryTest, RunsOfDifferentPageCountsCompareThePagesBothWalked) {
 
 TEST_F(HistoryTest, OutcomesAndTheKeepSetting) {
     std::vector<table::ItemRecord> rows = {item("1", "2014年7月1日", "1"), item("2", "", "")};
-    EXPECT_EQ(outcomeOf(rows, false, false), Outcome::Failures);  // row 2's details failed
+    // One rule with the window and the command line: a row without listing
+    // times is no failure; a row marked failed or partial is.
+    EXPECT_EQ(outcomeOf(rows, false, false), Outcome::Done);
+    for (const table::RowState state : {table::RowState::Failed, table::RowState::Partial}) {
+        std::vector<table::ItemRecord> marked = rows;
+        marked[1].state = state;
+        EXPECT_EQ(outcomeOf(marked, false, false), Outcome::Failures);
+    }
     EXPECT_EQ(outcomeOf({item("1", "x", "1")}, false, false), Outcome::Done);
     EXPECT_EQ(outcomeOf(rows, true, false), Outcome::Stopped);
     EXPECT_EQ(outcomeOf(rows, true, true), Outcome::Interrupted);

@@ -109,8 +109,10 @@ TEST_F(ItemAnalyzerTest, EveryCatalogueItemComesBackAsListed) {
         EXPECT_EQ(d.message, "");
         EXPECT_EQ(d.isMall, entry.isMall() ? 1 : 0);
         EXPECT_EQ(d.seller, entry.seller);
-        EXPECT_EQ(d.sales, text::fromInt(entry.sales));
-        EXPECT_EQ(d.stock, entry.expectedStock());
+        // A page that names no service: no answer gave sales, nor the stock
+        // worked out from them.
+        EXPECT_EQ(d.sales, entry.hasServiceAddresses ? text::fromInt(entry.sales) : "");
+        EXPECT_EQ(d.stock, entry.hasServiceAddresses ? entry.expectedStock() : "");
         EXPECT_EQ(d.price, entry.expectedPrice());
         EXPECT_EQ(d.location, entry.location);
         if (entry.hasListingBlock) {
@@ -152,8 +154,10 @@ TEST_F(ItemAnalyzerTest, EmptyPageRunsTheMarketplacePathWithEmptyAddresses) {
     EXPECT_EQ(d.seller, "");
     EXPECT_EQ(d.price, "");
     EXPECT_EQ(d.location, "");
-    EXPECT_EQ(d.sales, "0");
-    EXPECT_EQ(d.stock, "0");
+    // No answer gave a sales count, so there is none, and no stock from it.
+    EXPECT_EQ(d.sales, "");
+    EXPECT_EQ(d.stock, "");
+    EXPECT_TRUE(d.serviceFailure.failed());
     EXPECT_EQ(d.isMall, 0);
     EXPECT_EQ(d.startTime, epoch);
     EXPECT_EQ(d.endTime, epoch);

@@ -68,20 +68,20 @@ TEST(StoreQueryTest, AnswerItemsBecomeRows) {
 }
 
 // A page that is not a list is told apart from an empty list: the walk counts
-// it as lost. A count the answer claims is never trusted.
+// it as lost. A count the answer claims is never trusted. The service's JSON
+// without any item list (what it sends past its last page) is an empty page.
 TEST(StoreQueryTest, AnswersThatAreNoListAddNothingAndSaySo) {
     const std::string bigString = R"({"itemList":")" + std::string(1000000, 'x') + R"("})";
     const std::string answers[] = {"",
                                    "  ",
                                    "<html>busy</html>",
-                                   R"({})",
                                    R"({"itemList":{}})",
                                    R"({"itemList":[)",
-                                   R"({"itemList":null})",
                                    R"({"itemList":{"length":2147483647}})",
                                    R"({"itemList":{"length":"1e9","0":{"tip":"a"}}})",
                                    bigString,
-                                   R"({"data":{"itemList":[{"tip":"a"}]}})"};
+                                   R"([{"itemList":[{"tip":"a"}]}])",
+                                   R"({"itemList":"text"})"};
     for (const std::string& answer : answers) {
         table::ResultTable table;
         EXPECT_EQ(appendListServiceItems(table, answer), std::nullopt) << answer.substr(0, 60);
@@ -89,6 +89,11 @@ TEST(StoreQueryTest, AnswersThatAreNoListAddNothingAndSaySo) {
     }
     table::ResultTable table;
     EXPECT_EQ(appendListServiceItems(table, R"({"itemList":[]})"), 0) << "an empty list is a list";
+    for (const char* past : {R"({})", R"({"itemList":null})", R"({"status":"200","page":{"offset":88}})",
+                             R"({"data":{"itemList":[{"tip":"a"}]}})"}) {
+        EXPECT_EQ(appendListServiceItems(table, past), 0) << past;
+    }
+    EXPECT_EQ(table.rowCount(), 0);
 }
 
 TEST(StoreQueryTest, OnlyEntriesThatAreObjectsCountUpToThePageSize) {

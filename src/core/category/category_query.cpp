@@ -58,27 +58,16 @@ std::optional<std::string> runCategoryListing(search::WalkContext& context, std:
     panel.processEvents();
 
     const std::int64_t pages = text::toInt(panel.pageCountText());
-    bool ownsTable = true;
-    bool stopped = false;
-    for (std::int64_t p = 1; p <= pages; ++p) {
-        panel.processEvents();
-        if (table.generation() != generation) {
-            ownsTable = false;
-            break;
-        }
-        if (search::stopAsked(context)) {
-            stopped = true;
-            break;
-        }
-        if (context.fetchState.interrupted == 1) break;
-        const std::string address =
-            categoryPageAddress(context.market.listHost, id, keywordPart, spm, pageSize, (p - 1) * pageSize);
-        const std::string answer = context.fetcher.fetchPage(address, "");
-        search::takeListServicePage(context, generation, address, answer, pageSize);
-        context.fetchState.notePageRows(table.rowCount());
-        // The breaker ends the listing; the detail fill then stops at once and says why.
-        if (context.fetchState.breakerTripped()) break;
-    }
+    const search::ListWalkEnd end = search::walkListServicePages(
+        context, generation, pages,
+        [&](std::int64_t p) {
+            return categoryPageAddress(context.market.listHost, id, keywordPart, spm, pageSize, (p - 1) * pageSize);
+        },
+        [&](const std::string& address, const std::string& answer) {
+            search::takeListServicePage(context, generation, address, answer, pageSize);
+        });
+    const bool ownsTable = end != search::ListWalkEnd::Superseded;
+    const bool stopped = end == search::ListWalkEnd::Stopped;
 
     if (!ownsTable || table.generation() != generation) {
         search::endWalk(context);

@@ -1,5 +1,7 @@
 #include "category/category_tree.h"
 
+#include "net/failure_text.h"
+
 #include "text/gbk_text.h"
 
 namespace shelfwatch::category {
@@ -75,6 +77,28 @@ CategoryLevel fetchFirstLevel(net::Fetcher& fetcher, const config::MarketConfig&
                               const std::string& spm) {
     const json::ScriptJson json = requestCategory(fetcher, market, spm, 0);
     return {readCategoryList(json), {}, isLevelAnswer(json), net::lastFetchFailure()};
+}
+
+std::string levelFailureText(const CategoryLevel& level, const config::MarketConfig& market) {
+    if (level.answered) return {};
+    static const std::string kHead = text::gbk("原因：");
+    if (level.failure.failed()) return kHead + net::failureCauseText(level.failure);
+    // An answer came, but not the service's: a login or verification page.
+    net::FetchFailure notAList;
+    notAList.kind = net::FetchFailureKind::Other;
+    notAList.host = net::splitUrl("http://" + market.listHost).host;
+    notAList.message = net::kNotAServiceAnswerMessage;
+    return kHead + net::failureCauseText(notAList);
+}
+
+const std::string& levelNotLoadedText() {
+    static const std::string kText = text::gbk("未能载入分类列表");
+    return kText;
+}
+
+const std::string& reloadCaption() {
+    static const std::string kText = text::gbk("重新载入");
+    return kText;
 }
 
 CategoryLevel fetchSubLevel(net::Fetcher& fetcher, const config::MarketConfig& market, const std::string& spm,

@@ -88,5 +88,11 @@ const std::string& loadingSubLevelText();             // "正在获取子类目�
 const std::string& loadingCategoryText();             // "正在获取类目信息。。"
 std::string itemCountText(const std::string& total);  // "该分类下有商品" + total
 const std::string& chooseFirstLevelMessage();         // "请选择一级分类。"
+const std::string& reloadCaption();                   // "重新载入"
+const std::string& levelNotLoadedText();              // "未能载入分类列表"
+
+// Why a level could not be loaded, for the window (GBK, Chinese: "原因：" and
+// the host and cause); "" when it was answered.
+std::string levelFailureText(const CategoryLevel& level, const config::MarketConfig& market);
 
 }  // namespace shelfwatch::category

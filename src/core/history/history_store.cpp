@@ -277,8 +277,12 @@ Outcome outcomeOf(const std::vector<table::ItemRecord>& rows, bool stopped, bool
     if (interrupted) return Outcome::Interrupted;
     if (stopped) return Outcome::Stopped;
     if (listPagesLost > 0) return Outcome::PagesLost;
-    const bool failed = std::any_of(rows.begin(), rows.end(),
-                                    [](const table::ItemRecord& row) { return row.startTime.empty(); });
+    // The rule of the window and the command line: an item failed when its page
+    // or a service answer could not be read (its row is marked); a page read
+    // whole that names no listing times is no failure.
+    const bool failed = std::any_of(rows.begin(), rows.end(), [](const table::ItemRecord& row) {
+        return row.state != table::RowState::Unmarked;
+    });
     return failed ? Outcome::Failures : Outcome::Done;
 }
 

@@ -34,8 +34,9 @@ std::string_view outcomeName(Outcome outcome);
 // A run whose walk went to its end: the ones compared unless others are asked for.
 bool isComplete(Outcome outcome);
 
-// How a walk ended, from what its caller saw and the rows it left: a row
-// without a start date is an item whose details failed. A walk that lost list
+// How a walk ended, from what its caller saw and the rows it left: a row marked
+// failed or partial is an item whose page or a service answer could not be
+// read (a row without listing times is not). A walk that lost list
 // pages is not complete: the items of those pages are missing, not gone.
 Outcome outcomeOf(const std::vector<table::ItemRecord>& rows, bool stopped, bool interrupted,
                   int listPagesLost = 0);

@@ -1,8 +1,11 @@
 #include "item/item_analyzer.h"
 
+#include "net/failure_text.h"
+
 #include "text/gbk_text.h"
 #include "text/pattern.h"
 
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -59,6 +62,26 @@ std::string cleanedAnswer(std::string_view answer, bool keepSingleQuotes = false
 
 std::string integerText(std::string_view value) { return text::fromInt(text::toInt(value)); }
 
+// Why the service answer just fetched from `address` in this thread is of no use:
+// its fetch failed, or it came without `marker` (a deny, login or verification
+// page in its place, or nothing). Kind None when it is the service's answer.
+net::FetchFailure serviceAnswerFailure(const std::string& address, const std::string& cleaned,
+                                       std::initializer_list<std::string_view> markers) {
+    net::FetchFailure failure = net::lastFetchFailure();
+    if (failure.failed()) return failure;
+    for (const std::string_view marker : markers) {
+        if (text::find(cleaned, marker) != -1) return {};
+    }
+    failure.kind = net::FetchFailureKind::Other;
+    failure.host = net::splitUrl(address).host;
+    failure.message = net::kNotAServiceAnswerMessage;
+    return failure;
+}
+
+void noteServiceFailure(ItemDetails& details, const net::FetchFailure& failure) {
+    if (failure.failed() && !details.serviceFailure.failed()) details.serviceFailure = failure;
+}
+
 std::string mallPrice(const std::string& cleaned) {
     const int priceInfo = text::find(cleaned, "priceInfo");
     std::string price = text::textBetween(cleaned, "price:", ",", priceInfo);
@@ -96,10 +119,15 @@ void readMallItem(const std::string& url, const std::string& page, const Analyze
     const std::string address = text::textBetween(page, "\"initApi\":\"", "\"") + "&callback=setMdskip";
     const std::string answer = deps.fetcher.fetchPage(address, url);
     const std::string cleaned = cleanedAnswer(answer);
+    const net::FetchFailure failure = serviceAnswerFailure(address, cleaned, {"sellCount:", "priceInfo"});
+    details.stock = integerText(text::textBetween(page, "\"quantity\":", ","));
+    if (failure.failed()) {
+        noteServiceFailure(details, failure);
+        return;
+    }
     details.sales = integerText(text::textBetween(cleanedAnswer(answer, true), "sellCount:", "},"));
     details.price = mallPrice(cleaned);
     details.location = text::textBetween(cleaned, "deliveryAddress:", ",");
-    details.stock = integerText(text::textBetween(page, "\"quantity\":", ","));
 }
 
 void readMarketplaceItem(const std::string& url, const std::string& page, const AnalyzerDeps& deps,
@@ -109,14 +137,24 @@ void readMarketplaceItem(const std::string& url, const std::string& page, const 
 
     const std::string countAddress = text::textBetween(page, "\"apiItemInfo\":\"", "\"");
     const std::string countAnswer = deps.fetcher.fetchPage(countAddress, url);
-    details.sales = integerText(text::textBetween(cleanedAnswer(countAnswer, true), "quanity:", ","));
+    const std::string countCleaned = cleanedAnswer(countAnswer, true);
+    const net::FetchFailure countFailure = serviceAnswerFailure(countAddress, countCleaned, {"quanity:"});
+    noteServiceFailure(details, countFailure);
+    if (!countFailure.failed()) details.sales = integerText(text::textBetween(countCleaned, "quanity:", ","));
 
     const std::string detailAddress = text::textBetween(page, "(function(){var b=\"", "\"");
     const std::string detailAnswer = deps.fetcher.fetchPage(detailAddress, url);
     const std::string cleaned = cleanedAnswer(detailAnswer);
-    details.price = marketplacePrice(cleaned, page);
-    details.location = text::textBetween(cleaned, "location:", ",");
+    const net::FetchFailure detailFailure =
+        serviceAnswerFailure(detailAddress, cleaned, {"price:", "location:"});
+    noteServiceFailure(details, detailFailure);
+    if (!detailFailure.failed()) {
+        details.price = marketplacePrice(cleaned, page);
+        details.location = text::textBetween(cleaned, "location:", ",");
+    }
 
+    // Stock is the old quantity less the sales: unknown while the sales are.
+    if (countFailure.failed()) return;
     // Worked in floating point so that huge counts cannot overflow; an oversold
     // listing has nothing left rather than a negative stock.
     const double left = static_cast<double>(text::toInt(text::textBetween(page, "&old_quantity=", "&"))) -
@@ -162,6 +200,13 @@ ItemDetails analyzeItem(std::string& url, const AnalyzerDeps& deps) {
     details.price = text::trim(text::removeAll(details.price, "\""));
 
     readListingTimes(page, deps.clock, details);
+    if (details.pageFailure.failed()) {
+        // Nothing was read: no value stands for one an answer gave.
+        details.sales.clear();
+        details.stock.clear();
+        details.price.clear();
+        details.location.clear();
+    }
     return details;
 }
 

@@ -26,8 +26,13 @@ struct ItemDetails {
     std::string location;
     std::string price;
     // Why the item page itself could not be fetched (kind None when it came);
-    // the fields above are then what an empty page gives.
+    // the values an answer would have given are then empty.
     net::FetchFailure pageFailure;
+    // Why a service answer could not be read (kind None when each came and was
+    // the service's): the values that depend on it (sales and the stock worked
+    // out from them; price and location) are empty, never computed from a
+    // missing answer. The first such answer when several failed.
+    net::FetchFailure serviceFailure;
 };
 
 struct AnalyzerDeps {

@@ -49,6 +49,38 @@ net::FetchFailure analysisFailure(const ItemDetails& details, std::string_view u
     return failure;
 }
 
+ItemReading itemReading(const ItemDetails& details, std::string_view url) {
+    if (analysisFailure(details, url).failed()) return ItemReading::Failed;
+    if (!details.message.empty()) return ItemReading::Whole;
+    if (details.serviceFailure.failed()) return ItemReading::Partial;
+    if (toCivil(details.startTime).year <= 2000 || toCivil(details.endTime).year <= 2000)
+        return ItemReading::NoTimes;
+    return ItemReading::Whole;
+}
+
+std::string readingProblemText(const ItemDetails& details, std::string_view url) {
+    switch (itemReading(details, url)) {
+        case ItemReading::Failed:
+            return text::gbk("未能读取商品页：") + net::failureCauseText(analysisFailure(details, url));
+        case ItemReading::Partial: {
+            static const std::string kSeparator = text::gbk("、");
+            std::string missing;
+            const auto add = [&missing](const char* utf8) {
+                if (!missing.empty()) missing += kSeparator;
+                missing += text::gbk(utf8);
+            };
+            if (details.sales.empty()) add("当前销量");
+            if (details.stock.empty()) add("剩余库存");
+            if (details.price.empty()) add("商品售价");
+            if (details.location.empty()) add("所在地");
+            return text::gbk("未能读取") + missing + text::gbk("：") +
+                   net::failureCauseText(details.serviceFailure);
+        }
+        default:
+            return {};
+    }
+}
+
 std::string analysisFailureText(const std::string& usedUrl, const ItemDetails& details) {
     const net::FetchFailure failure = analysisFailure(details, usedUrl);
     if (!failure.failed()) return {};

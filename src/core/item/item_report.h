@@ -24,6 +24,19 @@ std::string itemReportText(const std::string& usedUrl, const ItemDetails& detail
 // worked, and for a removed item or a guide page, which are answers, not failures.
 net::FetchFailure analysisFailure(const ItemDetails& details, std::string_view url);
 
+// How much of an item the analysis read: the item page and its service answers
+// all (Whole; a removed item or a guide page is an answer too), the page whole
+// but without listing times on it (NoTimes: no failure, counted apart), the page
+// but not every service answer (Partial: the values depending on a missing
+// answer are empty), or not the page (Failed).
+enum class ItemReading { Whole, NoTimes, Partial, Failed };
+ItemReading itemReading(const ItemDetails& details, std::string_view url);
+
+// What could not be read, for a row's tooltip and the command line's `message`
+// (GBK, Chinese: the values left empty and the host and cause). "" unless the
+// reading is Partial or Failed.
+std::string readingProblemText(const ItemDetails& details, std::string_view url);
+
 // What the single item query shows instead of a report when the analysis failed
 // (GBK): the address and the Chinese cause. "" when it did not fail.
 std::string analysisFailureText(const std::string& usedUrl, const ItemDetails& details);

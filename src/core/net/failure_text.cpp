@@ -28,7 +28,7 @@ std::string failureCauseText(const FetchFailure& failure) {
         case FetchFailureKind::TooManyRedirects:
             return host + text::gbk(" 重定向次数过多");
         case FetchFailureKind::Other:
-            if (failure.message == kNotAnItemPageMessage)
+            if (failure.message == kNotAnItemPageMessage || failure.message == kNotAServiceAnswerMessage)
                 return host + text::gbk(" 返回了登录、验证或拒绝访问页面");
             break;
         default:

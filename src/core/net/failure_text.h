@@ -14,6 +14,11 @@ namespace shelfwatch::net {
 inline constexpr const char* kNotAnItemPageMessage =
     "the page names no seller (a login, verification or deny page?)";
 
+// The `message` of a service answer that came but is not the service's: a deny,
+// login or verification page (or nothing) where the item's sales or price were due.
+inline constexpr const char* kNotAServiceAnswerMessage =
+    "the answer is not the service's (a login, verification or deny page?)";
+
 // "" for a failure of kind None.
 std::string failureCauseText(const FetchFailure& failure);
 

@@ -77,6 +77,16 @@ std::string HeadlessPanel::progress() const {
     return m_progress;
 }
 
+void HeadlessPanel::setFailureList(const std::string& text) {
+    std::lock_guard lock(m_mutex);
+    m_failureList = text;
+}
+
+std::string HeadlessPanel::failureList() const {
+    std::lock_guard lock(m_mutex);
+    return m_failureList;
+}
+
 void HeadlessPanel::setProgress(const std::string& text) {
     {
         std::lock_guard lock(m_mutex);

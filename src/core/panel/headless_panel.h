@@ -39,6 +39,8 @@ class HeadlessPanel final : public MainPanel {
     void setStatus(const std::string& text) override;
     std::string progress() const override;
     void setProgress(const std::string& text) override;
+    void setFailureList(const std::string& text) override;
+    std::string failureList() const;
 
     bool isEnabled(Control control) const override;
     void setEnabled(Control control, bool enabled) override;
@@ -81,6 +83,7 @@ class HeadlessPanel final : public MainPanel {
     int m_directionIndex = 0;
     std::string m_status;
     std::string m_progress;
+    std::string m_failureList;
     std::string m_caption;
     std::map<Control, std::string> m_captions;  // buttons other than the search button
     std::map<Control, bool> m_enabled;

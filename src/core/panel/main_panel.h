@@ -48,6 +48,9 @@ class MainPanel {
     virtual void setStatus(const std::string& text) = 0;  // 标签3
     virtual std::string progress() const = 0;
     virtual void setProgress(const std::string& text) = 0;  // 标签5
+    // What the latest walk could not read, one line each (the tooltip of the
+    // status and progress labels); "" when nothing failed.
+    virtual void setFailureList(const std::string& text) { (void)text; }
 
     virtual bool isEnabled(Control control) const = 0;
     virtual void setEnabled(Control control, bool enabled) = 0;

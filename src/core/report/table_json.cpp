@@ -1,5 +1,7 @@
 #include "report/table_json.h"
 
+#include "item/item_report.h"
+
 #include "text/gbk_text.h"
 
 #include <nlohmann/json.hpp>
@@ -45,9 +47,9 @@ Json isoOrNull(std::string_view gbk) {
 Json recordJson(const table::ItemRecord& row, Json seq, Json message) {
     Json out;
     out["seq"] = std::move(seq);
-    out["title"] = utf8(row.title);
+    out["title"] = textOrNull(row.title);
     out["url"] = utf8(row.url);
-    out["seller"] = utf8(row.seller);
+    out["seller"] = textOrNull(row.seller);
     out["startTime"] = textOrNull(row.startTime);
     out["startIso"] = isoOrNull(row.startTime);
     out["endTime"] = textOrNull(row.endTime);
@@ -56,8 +58,8 @@ Json recordJson(const table::ItemRecord& row, Json seq, Json message) {
     out["sales"] = wholeNumber(row.sales);
     out["stock"] = wholeNumber(row.stock);
     out["isMall"] = mallFlag(row.isMall);
-    out["price"] = utf8(row.price);
-    out["location"] = utf8(row.location);
+    out["price"] = textOrNull(row.price);
+    out["location"] = textOrNull(row.location);
     out["message"] = std::move(message);
     return out;
 }
@@ -252,12 +254,25 @@ std::string isoDateTime(std::string_view gbkText) {
 table::ItemRecord itemRecord(const std::string& url, const item::ItemDetails& details) {
     table::ItemRecord row;
     row.url = url;
+    // As in the detail fetch: a value shown is one an answer gave. An item page
+    // that could not be read gives none.
+    const item::ItemReading reading = item::itemReading(details, url);
+    if (reading == item::ItemReading::Failed) {
+        row.state = table::RowState::Failed;
+        row.problem = item::readingProblemText(details, url);
+        return row;
+    }
+    if (reading == item::ItemReading::Partial) {
+        row.state = table::RowState::Partial;
+        row.problem = item::readingProblemText(details, url);
+    }
     row.title = details.title;
     row.seller = details.seller;
-    // As in the detail fetch: a time before 2001 means the page gave none.
+    // A time before 2001 means the page gave none, and then no minutes are left to count.
+    const bool hasEnd = item::toCivil(details.endTime).year > 2000;
     if (item::toCivil(details.startTime).year > 2000) row.startTime = item::dateTimeText(details.startTime);
-    if (item::toCivil(details.endTime).year > 2000) row.endTime = item::dateTimeText(details.endTime);
-    row.minutesLeft = std::to_string(details.minutesLeft);
+    if (hasEnd) row.endTime = item::dateTimeText(details.endTime);
+    if (hasEnd) row.minutesLeft = std::to_string(details.minutesLeft);
     row.sales = details.sales;
     row.stock = details.stock;
     row.isMall = text::gbk(details.isMall != 0 ? "真" : "假");
@@ -267,11 +282,13 @@ table::ItemRecord itemRecord(const std::string& url, const item::ItemDetails& de
 }
 
 std::string rowJson(const table::ItemRecord& row) {
-    return dump(recordJson(row, wholeNumber(row.seq), nullptr));
+    // A marked row says what could not be read; its empty values are null.
+    return dump(recordJson(row, wholeNumber(row.seq), textOrNull(row.problem)));
 }
 
 std::string itemJson(const std::string& url, const item::ItemDetails& details) {
-    return dump(recordJson(itemRecord(url, details), nullptr, textOrNull(details.message)));
+    const table::ItemRecord row = itemRecord(url, details);
+    return dump(recordJson(row, nullptr, textOrNull(details.message.empty() ? row.problem : details.message)));
 }
 
 void writeTableJson(const std::vector<table::ItemRecord>& rows, std::ostream& out) {

@@ -3,7 +3,9 @@
 // sales, stock; null when the cell is empty or not a whole number), isMall is a
 // boolean (null when unknown), and each date-time comes twice, as the table shows
 // it and as ISO 8601 China time ("endTime": "2014年8月1日8时", "endIso":
-// "2014-08-01T08:00:00+08:00"), both null when there is none. Texts are UTF-8.
+// "2014-08-01T08:00:00+08:00"), both null when there is none. Texts are UTF-8,
+// null when empty: a value no answer gave. `message` names what could not be
+// read of a failed or partial row (null for a row read whole).
 // Reading gives back what the statistics need (title, start, end) from such a
 // file, streaming and with bounded reads. Pure; any thread.
 #pragma once
@@ -26,7 +28,7 @@ namespace shelfwatch::report {
 // text is empty or not a date-time.
 std::string isoDateTime(std::string_view gbkText);
 
-// One record, compact, for a table row (message null) and for an item (seq null).
+// One record, compact, for a table row and for an item (seq null).
 std::string rowJson(const table::ItemRecord& row);
 std::string itemJson(const std::string& url, const item::ItemDetails& details);
 

@@ -2,6 +2,7 @@
 
 #include "config/ini_file.h"
 #include "item/item_report.h"
+#include "search/fetch_state.h"
 #include "item/listing_time.h"
 #include "text/gbk_text.h"
 
@@ -27,8 +28,7 @@ void completeWorker(search::WalkContext& context, bool withStatus) {
     if (withStatus) {
         // A breaker tripped by the list pages leaves no row to stop at.
         const bool tripped = context.fetchState.breakerTripped();
-        context.panel.setStatus(tripped ? stoppedText() : doneText());
-        showLosses(context, context.fetchState.rowTotal);
+        showLosses(context, context.fetchState.rowTotal, tripped);
     }
     releaseControls(context, kKeywordWalkControls);
     if (withStatus) reportBreaker(context);
@@ -36,10 +36,17 @@ void completeWorker(search::WalkContext& context, bool withStatus) {
 
 }  // namespace
 
-void showLosses(search::WalkContext& context, int total) {
-    // The status stays the plain end text; what was lost goes beside the count.
-    const std::string lost = lossText(context.fetchState);
-    if (!lost.empty()) context.panel.setProgress(progressText(total, total) + "  " + lost);
+void showLosses(search::WalkContext& context, int total, bool stopped) {
+    const FetchState& state = context.fetchState;
+    // The status names what was lost (and the items without times) under the
+    // end text; the progress line keeps the whole count beside the rows: all
+    // of them, or where a stopped walk stopped.
+    context.panel.setStatus(endStatusText(state, stopped ? stoppedText() : doneText()));
+    const int reached = stopped ? std::min(state.rowsReached.load(), total) : total;
+    const std::string lost = lossCountText(state);
+    if (stopped || !lost.empty())
+        context.panel.setProgress(progressText(reached, total) + (lost.empty() ? std::string() : "  " + lost));
+    context.panel.setFailureList(lossListText(state));
 }
 
 void enableSearchControls(panel::MainPanel& panel) { setControls(panel, kKeywordWalkControls, true); }
@@ -47,6 +54,11 @@ void enableSearchControls(panel::MainPanel& panel) { setControls(panel, kKeyword
 bool detailCellText(const item::ItemDetails& details, int column, std::string& out) {
     static const std::string kTrue = text::gbk("真");
     static const std::string kFalse = text::gbk("假");
+    // A value shown is a value an answer gave: an item page that could not be
+    // read gives none, and a value whose service answer failed stays empty.
+    const item::ItemReading reading = item::itemReading(details, {});
+    if (reading == item::ItemReading::Failed) return false;
+    const bool partial = reading == item::ItemReading::Partial;
     switch (column) {
         case table::kTitle:
             out = details.title;
@@ -59,21 +71,27 @@ bool detailCellText(const item::ItemDetails& details, int column, std::string& o
         case table::kEndTime:
             return dateCellText(details.endTime, out);
         case table::kMinutesLeft:
+            // Without an end time there are no minutes left to count.
+            if (item::toCivil(details.endTime).year <= 2000) return false;
             out = std::to_string(details.minutesLeft);
             return true;
         case table::kSales:
+            if (partial && details.sales.empty()) return false;
             out = details.sales;
             return true;
         case table::kStock:
+            if (partial && details.stock.empty()) return false;
             out = details.stock;
             return true;
         case table::kIsMall:
             out = details.isMall != 0 ? kTrue : kFalse;
             return true;
         case table::kPrice:
+            if (partial && details.price.empty()) return false;
             out = details.price;
             return true;
         case table::kLocation:
+            if (partial && details.location.empty()) return false;
             out = details.location;
             return true;
         default:
@@ -98,6 +116,35 @@ item::ItemDetails analyzeRow(search::WalkContext& context, int row) {
 
 net::FetchFailure itemFailure(const item::ItemDetails& details, std::string_view url) {
     return item::analysisFailure(details, url);
+}
+
+RowOutcome noteRowOutcome(search::WalkContext& context, std::uint64_t generation, int row,
+                          const std::string& url, const item::ItemDetails& details) {
+    RowOutcome outcome;
+    outcome.reading = item::itemReading(details, url);
+    table::RowState state = table::RowState::Unmarked;
+    std::string problem;
+    switch (outcome.reading) {
+        case item::ItemReading::Failed:
+            outcome.failure = itemFailure(details, url);
+            state = table::RowState::Failed;
+            break;
+        case item::ItemReading::Partial:
+            outcome.failure = details.serviceFailure;
+            state = table::RowState::Partial;
+            break;
+        case item::ItemReading::NoTimes:
+            ++context.fetchState.itemsWithoutTimes;
+            break;
+        case item::ItemReading::Whole:
+            break;
+    }
+    if (state != table::RowState::Unmarked) {
+        problem = item::readingProblemText(details, url);
+        context.fetchState.noteLostItem(outcome.failure, url, problem);
+    }
+    context.table.setRowStateIf(generation, row, state, std::move(problem));
+    return outcome;
 }
 
 bool reportNoListPage(search::WalkContext& context) {
@@ -154,10 +201,10 @@ PassEnd visitRows(search::WalkContext& context, std::uint64_t generation, const 
         // The address as analysed: analyzeRow cuts it at a double quote.
         std::string url = table.cell(r, table::kUrl);
         const item::ItemDetails details = analyzeRow(context, r);
-        const net::FetchFailure failure = itemFailure(details, url);
-        if (failure.failed()) context.fetchState.noteLostItem(failure);
+        const RowOutcome outcome = noteRowOutcome(context, generation, r, url, details);
         writeDetailCells(table, generation, r, details, pass.columns);
-        context.fetchState.noteAnalysis(failure.failed(), url, failure, context.breakerFailures);
+        context.fetchState.noteRowReached(i);
+        context.fetchState.noteAnalysis(outcome.failure.failed(), url, outcome.failure, context.breakerFailures);
     }
 }
 
@@ -175,7 +222,7 @@ void fetchAllDetails(search::WalkContext& context, std::uint64_t generation) {
         case PassEnd::Stopped:
             // A stopped worker leaves activeWorkers as it is: the stop click has
             // already given the button back (the breaker gives it back here).
-            context.panel.setStatus(stoppedText());
+            showLosses(context, total, true);
             releaseControls(context, kKeywordWalkControls);
             reportBreaker(context);
             return;
@@ -207,8 +254,7 @@ void fillRemainingDetails(search::WalkContext& context) {
     // Stopped by the breaker (which may also have tripped on the list pages
     // before any row) or by an interruption or the stop button.
     const bool tripped = end == PassEnd::Stopped || context.fetchState.breakerTripped();
-    context.panel.setStatus(tripped ? stoppedText() : doneText());
-    showLosses(context, total);
+    showLosses(context, total, tripped);
     releaseControls(context, kDetailWalkControls);
     if (tripped) reportBreaker(context);
 }

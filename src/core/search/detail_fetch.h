@@ -8,6 +8,7 @@
 #pragma once
 
 #include "item/item_analyzer.h"
+#include "item/item_report.h"
 #include "search/walk_context.h"
 #include "search/walk_controls.h"
 #include "search/walk_texts.h"
@@ -47,6 +48,18 @@ void writeDetailCells(table::ResultTable& table, std::uint64_t generation, int r
 // login, verification or deny page. Kind None when it worked, and for a removed
 // item or a guide page, which are answers rather than failures.
 net::FetchFailure itemFailure(const item::ItemDetails& details, std::string_view url);
+
+// What one analysis of a row came to: how much was read and, for a failed or
+// partial item, why.
+struct RowOutcome {
+    item::ItemReading reading = item::ItemReading::Whole;
+    net::FetchFailure failure;
+};
+// Counts the analysis of `row` (the address `url`, as analysed) in the fetch
+// state (failed and partial items among the lost, items without times apart)
+// and marks the row with what could not be read, or takes an earlier mark away.
+RowOutcome noteRowOutcome(search::WalkContext& context, std::uint64_t generation, int row,
+                          const std::string& url, const item::ItemDetails& details);
 
 // One analysis of the address in column 2 of `row`.
 item::ItemDetails analyzeRow(search::WalkContext& context, int row);
@@ -102,9 +115,11 @@ int breakerFailuresSetting(const std::filesystem::path& dataDir);
 int detailWorkersSetting(const std::filesystem::path& dataDir);
 int clampDetailWorkers(int workers);
 
-// What the walk lost, beside the progress count of `total` rows (nothing when
-// it lost nothing).
-void showLosses(search::WalkContext& context, int total);
+// The end of a walk over `total` rows: the status (done, or stopped) with what
+// was lost and the items without times, the progress line with the rows
+// reached and the whole count of what failed, and the list of what failed as
+// the labels' tooltip.
+void showLosses(search::WalkContext& context, int total, bool stopped);
 
 // Re-enables the keyword box, page-count box, "导 出" and "查询店铺" (the classic
 // set; walks under a session give back through releaseControls).

@@ -9,11 +9,16 @@ void FetchState::clearLosses() {
     listPagesTried = 0;
     listPagesLost = 0;
     itemsLost = 0;
+    itemsWithoutTimes = 0;
+    rowsReached = 0;
+    listEnded = 0;
     std::lock_guard lock(m_lossMutex);
     m_lastLoss = {};
     m_pageEnds.clear();
     m_lostPages.clear();
+    m_namedLosses.clear();
     m_failuresInRow = 0;
+    m_listFailuresInRow = 0;
     m_trip.reset();
     m_tripReported = false;
 }
@@ -25,6 +30,9 @@ bool FetchState::noteListPage(const net::FetchFailure& failure, const std::strin
         std::lock_guard lock(m_lossMutex);
         m_lastLoss = failure;
         m_lostPages.push_back(page);
+        if (static_cast<int>(m_namedLosses.size()) < kMaxNamedLosses) {
+            m_namedLosses.push_back(text::gbk("列表页 ") + url + text::gbk("：") + net::failureCauseText(failure));
+        }
     }
     return notePage(failure.failed(), url, failure, threshold, true);
 }
@@ -44,10 +52,26 @@ std::vector<int> FetchState::lostPages() const {
     return m_lostPages;
 }
 
-void FetchState::noteLostItem(const net::FetchFailure& failure) {
+void FetchState::noteLostItem(const net::FetchFailure& failure, const std::string& url,
+                              const std::string& problem) {
     ++itemsLost;
     std::lock_guard lock(m_lossMutex);
     m_lastLoss = failure;
+    if (static_cast<int>(m_namedLosses.size()) < kMaxNamedLosses) {
+        const std::string cause = problem.empty() ? net::failureCauseText(failure) : problem;
+        m_namedLosses.push_back(text::gbk("商品 ") + url + text::gbk("：") + cause);
+    }
+}
+
+std::vector<std::string> FetchState::namedLosses() const {
+    std::lock_guard lock(m_lossMutex);
+    return m_namedLosses;
+}
+
+void FetchState::noteRowReached(int row) {
+    int seen = rowsReached.load();
+    while (row > seen && !rowsReached.compare_exchange_weak(seen, row)) {
+    }
 }
 
 net::FetchFailure FetchState::lastLoss() const {
@@ -76,11 +100,14 @@ bool FetchState::notePage(bool failed, const std::string& url, const net::FetchF
         std::lock_guard lock(m_lossMutex);
         if (!failed) {
             m_failuresInRow = 0;
+            m_listFailuresInRow = 0;
             return false;
         }
         ++m_failuresInRow;
+        if (listPage) ++m_listFailuresInRow;
         if (threshold <= 0 || m_failuresInRow < threshold || m_trip) return false;
-        m_trip = BreakerTrip{m_failuresInRow, url, cause, listPage};
+        m_trip = BreakerTrip{m_failuresInRow, m_listFailuresInRow, m_failuresInRow - m_listFailuresInRow,
+                             url, cause, listPage};
     }
     ++stopClicks;
     stopRequested = 1;
@@ -129,18 +156,62 @@ std::string failureText(const net::FetchFailure& failure) {
 
 std::string breakerText(const BreakerTrip& trip) {
     static const std::string kPrefix = text::gbk("连续");
-    static const std::string kStopped = text::gbk(
-        "个商品的信息未能获取，已停止获取。已列出的行都保留，可稍后用“刷新失败项目”补全。\r\n最后一个：");
-    static const std::string kListStopped =
-        text::gbk("个列表页未能获取，已停止获取。已列出的行都保留。\r\n最后一个：");
+    static const std::string kItemsStopped = text::gbk(
+        "个商品的信息未能获取，已停止获取。已列出的行都保留，可稍后用“刷新失败项目”补全。");
+    static const std::string kListStopped = text::gbk("个列表页未能获取，已停止获取。已列出的行都保留。");
+    static const std::string kLast = text::gbk("\r\n最后一个：");
     static const std::string kCause = text::gbk("\r\n原因：");
-    return kPrefix + std::to_string(trip.failures) + (trip.listPages ? kListStopped : kStopped) + trip.url +
-           kCause + net::failureCauseText(trip.cause);
+    std::string head;
+    if (trip.listFailures > 0 && trip.itemFailures > 0) {
+        // Both kinds in one run: each named with its own count.
+        head = kPrefix + std::to_string(trip.failures) + text::gbk("个页面未能获取（列表页 ") +
+               std::to_string(trip.listFailures) + text::gbk(" 个，商品 ") + std::to_string(trip.itemFailures) +
+               text::gbk(" 个），已停止获取。已列出的行都保留，可稍后用“刷新失败项目”补全。");
+    } else if (trip.listPages || trip.listFailures > 0) {
+        head = kPrefix + std::to_string(trip.failures) + kListStopped;
+    } else {
+        head = kPrefix + std::to_string(trip.failures) + kItemsStopped;
+    }
+    return head + kLast + trip.url + kCause + net::failureCauseText(trip.cause);
 }
 
 std::string noListPageText(const FetchState& state) {
     static const std::string kText = text::gbk("未能获取任何列表页，没有可列出的商品。\r\n原因：");
     return kText + net::failureCauseText(state.lastLoss());
+}
+
+std::string lossCountText(const FetchState& state) {
+    const int lost = state.listPagesLost + state.itemsLost;
+    if (lost == 0) return {};
+    return text::gbk("失败 ") + std::to_string(lost);
+}
+
+std::string noTimesText(const FetchState& state) {
+    const int none = state.itemsWithoutTimes;
+    if (none == 0) return {};
+    return text::gbk("无时间 ") + std::to_string(none);
+}
+
+std::string endStatusText(const FetchState& state, const std::string& end) {
+    std::string out = end;
+    for (const std::string& line : {lossText(state), noTimesText(state)}) {
+        if (!line.empty()) out += "\r\n" + line;
+    }
+    return out;
+}
+
+std::string lossListText(const FetchState& state) {
+    const std::string lost = lossText(state);
+    if (lost.empty()) return {};
+    std::string out = lost;
+    const std::vector<std::string> named = state.namedLosses();
+    for (const std::string& line : named) out += "\r\n" + line;
+    const int total = state.listPagesLost + state.itemsLost;
+    if (total > static_cast<int>(named.size())) {
+        out += text::gbk("\r\n……另有 ") + std::to_string(total - static_cast<int>(named.size())) +
+               text::gbk(" 个未列出");
+    }
+    return out;
 }
 
 std::string lossText(const FetchState& state) {

@@ -20,15 +20,21 @@
 
 namespace shelfwatch::search {
 
-// Why a walk's breaker stopped it: how many pages in a row failed (item pages,
-// or list pages when `listPages`), the last one's address (GBK, as in the table)
-// and its cause.
+// Why a walk's breaker stopped it: how many pages in a row failed, of them how
+// many list pages and how many item pages (an item whose page or a service
+// answer could not be read), the last one's address (GBK, as in the table) and
+// its cause; `listPages` when the last one was a list page.
 struct BreakerTrip {
     int failures = 0;
+    int listFailures = 0;
+    int itemFailures = 0;
     std::string url;
     net::FetchFailure cause;
     bool listPages = false;
 };
+
+// At most this many failures are kept by name for the list of what failed.
+inline constexpr int kMaxNamedLosses = 30;
 
 struct FetchState {
     std::atomic<int> stopRequested{0};
@@ -51,7 +57,18 @@ struct FetchState {
     // lost, and the cause of the latest loss.
     std::atomic<int> listPagesTried{0};
     std::atomic<int> listPagesLost{0};
+    // Items whose page or a service answer could not be read (failed and
+    // partial rows alike).
     std::atomic<int> itemsLost{0};
+    // Items whose page was read whole but names no listing times: no failure,
+    // counted apart.
+    std::atomic<int> itemsWithoutTimes{0};
+    // The highest row number (1-based) a detail pass has analysed: where a
+    // stopped walk stopped.
+    std::atomic<int> rowsReached{0};
+    // Set when the list service answered that there is no further page (its
+    // JSON without an item list): the walk asks for no more.
+    std::atomic<int> listEnded{0};
 
     // Stops every walk for good, as Ctrl-C or SIGTERM does (interrupted set, the
     // stop asked as by the stop button). Lock-free: safe inside a signal handler.
@@ -72,8 +89,16 @@ struct FetchState {
     // loses pages by one rule. `url` names the page in the breaker's message;
     // `threshold` as for noteAnalysis. True when this page tripped the breaker.
     bool noteListPage(const net::FetchFailure& failure, const std::string& url = {}, int threshold = 0);
-    void noteLostItem(const net::FetchFailure& failure);
+    // Counts one item that failed; `url` (GBK) and `problem` (GBK, what could
+    // not be read) name it in the list of what failed.
+    void noteLostItem(const net::FetchFailure& failure, const std::string& url = {},
+                      const std::string& problem = {});
     net::FetchFailure lastLoss() const;
+    // One line (GBK) per failure named so far: the address and the cause, the
+    // list pages first, at most kMaxNamedLosses of them.
+    std::vector<std::string> namedLosses() const;
+    // Notes that row `row` (1-based) has been analysed.
+    void noteRowReached(int row);
 
     // The breaker of the stoppable walks: counts one item analysis, `failed` or
     // not. When `threshold` (> 0) analyses in a row have failed, it trips once:
@@ -99,8 +124,10 @@ struct FetchState {
     std::vector<int> m_pageEnds;
     std::vector<int> m_lostPages;
     int m_failuresInRow = 0;
+    int m_listFailuresInRow = 0;
     std::optional<BreakerTrip> m_trip;
     bool m_tripReported = false;
+    std::vector<std::string> m_namedLosses;
 };
 
 // While one lives, Ctrl-C or SIGTERM stops the walks on `state` as the stop
@@ -122,9 +149,20 @@ class InterruptStopsWalks {
 // nothing of the marketplace, so it is no run of its query to keep or compare.
 bool noListPageFetched(const FetchState& state);
 
-// The GBK text the progress label shows after a walk that lost pages or items
-// ("" when it lost none).
+// The GBK text of what the latest walk lost: "未能获取：列表页 1，商品 3" ("" when
+// it lost none).
 std::string lossText(const FetchState& state);
+// The whole count the progress line carries beside its row count: "失败 4"
+// (list pages lost and items failed together; "" when none).
+std::string lossCountText(const FetchState& state);
+// "无时间 2": items read whole whose pages name no listing times ("" when none).
+std::string noTimesText(const FetchState& state);
+// The status a walk ends with: `end` ("完成操作。" or "线程已停止操作。"), then a
+// line with lossText and one with noTimesText where they are not empty.
+std::string endStatusText(const FetchState& state, const std::string& end);
+// What failed, one line each (GBK, CR LF between): the counts, then the named
+// failures. "" when nothing failed.
+std::string lossListText(const FetchState& state);
 
 // Why the list page at `url` (GBK or ASCII), just fetched in this thread, is
 // lost: its fetch failed (net::lastFetchFailure()), or it came but is not a list

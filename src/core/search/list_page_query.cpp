@@ -64,15 +64,14 @@ void runListPageQuery(search::WalkContext& context, const std::string& address) 
     }
     // The breaker may have tripped on the list pages, before any row.
     if (end == PassEnd::Stopped || state.breakerTripped()) {
-        panel.setStatus(stoppedText());
+        showLosses(context, n, true);
         reportBreaker(context);
         endWalk(context);
         return;
     }
     // Every walk ends with its end text (a query of no page did nothing, and
     // leaves the status as it was); what was lost goes beside the count.
-    if (pages >= 1) panel.setStatus(doneText());
-    showLosses(context, n);
+    if (pages >= 1) showLosses(context, n, false);
     endWalk(context);
 }
 

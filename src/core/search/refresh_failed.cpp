@@ -1,8 +1,11 @@
 #include "search/refresh_failed.h"
 
+#include "item/item_report.h"
 #include "search/detail_fetch.h"
+#include "search/fetch_state.h"
 #include "text/gbk_text.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace shelfwatch::search {
@@ -11,28 +14,37 @@ namespace {
 
 bool needsRefresh(const table::ResultTable& table, int row) {
     return table.cell(row, table::kUrl).empty() || table.cell(row, table::kSeller).empty() ||
-           table.cell(row, table::kStartTime).empty();
+           table.cell(row, table::kStartTime).empty() || table.rowState(row) != table::RowState::Unmarked;
 }
 
-// A row no analysis ever filled: the item page's analysis failed (or never ran)
-// for an address-only row, which leaves its seller empty, or for a row the list
-// service gave, which leaves its start date, price and location empty. Its
-// other cells hold what the failure gave (a deny page's title, sales "0"), no
-// real values to keep.
-bool neverFilled(const table::ResultTable& table, int row) {
-    if (table.cell(row, table::kSeller).empty()) return true;
-    return table.cell(row, table::kStartTime).empty() && table.cell(row, table::kPrice).empty() &&
-           table.cell(row, table::kLocation).empty();
+// The pass after the three cell passes: rows still marked failed or partial.
+constexpr int kMarkedPass = -1;
+
+int findRowToRefresh(const table::ResultTable& table, int from, int pass) {
+    if (pass != kMarkedPass) return table.findRow(from, pass, "");
+    const int rows = table.rowCount();
+    for (int row = std::max(from, 0); row < rows; ++row) {
+        if (table.rowState(row) != table::RowState::Unmarked) return row;
+    }
+    return -1;
 }
 
-// Every cell a fresh analysis gives, for a row that never held real values; the
-// list service's title and sales stay where the analysis has none.
-void writeFirstDetails(table::ResultTable& table, std::uint64_t generation, int row,
-                       const item::ItemDetails& details) {
+bool passDone(const table::ResultTable& table, int row, int pass) {
+    if (pass != kMarkedPass) return !table.cell(row, pass).empty();
+    return table.rowState(row) == table::RowState::Unmarked;
+}
+
+// The item-page cells of the refresh rewritten; every other cell the analysis
+// gives only where the row's is empty, so the list service's title and sales
+// (and values read before) stay. A value no answer gave is never written.
+void writeRefreshedCells(table::ResultTable& table, std::uint64_t generation, int row,
+                         const item::ItemDetails& details) {
     for (const int column : kAllDetailColumns) {
         std::string text;
         if (!detailCellText(details, column, text)) continue;
-        if ((column == table::kTitle || column == table::kSales) && text.empty()) continue;
+        const bool rewritten = std::find(kRefreshColumns.begin(), kRefreshColumns.end(), column) !=
+                               kRefreshColumns.end();
+        if (!rewritten && !table.cell(row, column).empty()) continue;
         if (!table.setCellIf(generation, row, column, std::move(text))) return;
     }
 }
@@ -58,7 +70,7 @@ int refreshFailedItems(search::WalkContext& context) {
     int analyses = 0;
     bool stopped = false;
     bool superseded = false;
-    for (const int column : {table::kUrl, table::kSeller, table::kStartTime}) {
+    for (const int column : {int{table::kUrl}, int{table::kSeller}, int{table::kStartTime}, kMarkedPass}) {
         int from = 0;
         int attempts = 0;
         for (;;) {
@@ -66,7 +78,7 @@ int refreshFailedItems(search::WalkContext& context) {
                 superseded = true;
                 break;
             }
-            const int row = table.findRow(from, column, "");
+            const int row = findRowToRefresh(table, from, column);
             if (row < 0) break;
             if (row != from) attempts = 0;
             from = row;
@@ -85,20 +97,21 @@ int refreshFailedItems(search::WalkContext& context) {
                     break;
                 }
             }
-            const bool firstFill = neverFilled(table, row);
             std::string url = table.cell(row, table::kUrl);
             const item::ItemDetails details = analyzeRow(context, row);
             ++analyses;
             ++attempts;
-            // Succeeded: the item page came and named its seller (a removed item's
-            // answer names none, and is no item to fill the row from).
-            const bool succeeded = !details.seller.empty() && !itemFailure(details, url).failed();
-            if (firstFill && succeeded) {
-                writeFirstDetails(table, generation, row, details);
-            } else {
-                writeDetailCells(table, generation, row, details, kRefreshColumns);
-            }
-            if (!table.cell(row, column).empty() || attempts >= kRefreshAttempts) {
+            writeRefreshedCells(table, generation, row, details);
+            // The row's mark says what this analysis could not read (none when
+            // it read the item whole).
+            const item::ItemReading reading = item::itemReading(details, url);
+            const bool marked = reading == item::ItemReading::Failed || reading == item::ItemReading::Partial;
+            table.setRowStateIf(generation, row,
+                                reading == item::ItemReading::Failed    ? table::RowState::Failed
+                                : reading == item::ItemReading::Partial ? table::RowState::Partial
+                                                                        : table::RowState::Unmarked,
+                                marked ? item::readingProblemText(details, url) : std::string());
+            if (passDone(table, row, column) || attempts >= kRefreshAttempts) {
                 from = row + 1;
                 attempts = 0;
             }
@@ -111,14 +124,17 @@ int refreshFailedItems(search::WalkContext& context) {
         endWalk(context);
         return analyses;
     }
-    // The rows still incomplete are what the refresh could not mend.
+    // The rows still marked are what the refresh could not mend.
     for (const int row : taken) {
-        if (needsRefresh(table, row)) ++state.itemsLost;
+        if (table.rowState(row) != table::RowState::Unmarked) {
+            state.noteLostItem({}, table.cell(row, table::kUrl), table.rowProblem(row));
+        }
     }
-    panel.setStatus(stopped ? stoppedText() : doneText());
+    panel.setStatus(endStatusText(state, stopped ? stoppedText() : doneText()));
     const int shown = static_cast<int>(taken.size());
-    const std::string lost = lossText(state);
+    const std::string lost = lossCountText(state);
     panel.setProgress(progressText(shown, toRefresh) + (lost.empty() ? std::string() : "  " + lost));
+    panel.setFailureList(lossListText(state));
     releaseControls(context, kDetailWalkControls);
     return analyses;
 }

@@ -15,13 +15,23 @@ namespace {
 
 // Steps 3 and 4 of appending an answer, on a given object: the store query keeps
 // one object for all of its pages and loads each answer under the same name.
+// The service's JSON without an item list: what it sends past the last page.
+bool pastTheLastPage(const json::ScriptJson& json) {
+    return json.isObject("data") && !json.isObject("data.itemList") && json.getValue("data.itemList").empty();
+}
+
 std::optional<int> appendItems(table::ResultTable& table, std::uint64_t generation, json::ScriptJson& json,
-                               std::string_view answer, int pageSize) {
+                               std::string_view answer, int pageSize, bool* lastPage = nullptr) {
     json.load("data", answer);
     // The entries the answer holds, never a length it claims, and at most the
     // page size the request asked for: this is the bound of the loop below.
     const std::optional<int> listed = json.arraySize("data.itemList");
-    if (!listed) return std::nullopt;
+    if (!listed) {
+        // Well-formed but listing nothing: an empty page, not a lost one.
+        if (!pastTheLastPage(json)) return std::nullopt;
+        if (lastPage != nullptr) *lastPage = true;
+        return 0;
+    }
     const int n = std::min({*listed, pageSize, kMaxListServicePage});
     int appended = 0;
     for (int i = 0; i < n; ++i) {
@@ -43,10 +53,14 @@ std::optional<int> appendItems(table::ResultTable& table, std::uint64_t generati
 
 std::optional<int> takePage(search::WalkContext& context, std::uint64_t generation, json::ScriptJson& json,
                             const std::string& address, std::string_view answer, int pageSize) {
-    const std::optional<int> appended = appendItems(context.table, generation, json, answer, pageSize);
-    context.fetchState.noteListPage(listPageFailure(address, appended.has_value()), address,
-                                    context.breakerFailures);
-    return net::lastFetchFailure().failed() ? std::nullopt : appended;
+    bool lastPage = false;
+    const std::optional<int> appended = appendItems(context.table, generation, json, answer, pageSize, &lastPage);
+    const net::FetchFailure failure = listPageFailure(address, appended.has_value());
+    context.fetchState.noteListPage(failure, address, context.breakerFailures);
+    if (failure.failed()) return std::nullopt;
+    // The service has no more pages: the walk ends here.
+    if (lastPage) context.fetchState.listEnded = 1;
+    return appended;
 }
 
 }  // namespace
@@ -77,6 +91,28 @@ std::optional<int> takeListServicePage(search::WalkContext& context, std::uint64
                                        const std::string& address, std::string_view answer, int pageSize) {
     json::ScriptJson json;
     return takePage(context, generation, json, address, answer, pageSize);
+}
+
+ListWalkEnd walkListServicePages(search::WalkContext& context, std::uint64_t generation, std::int64_t pages,
+                                 const std::function<std::string(std::int64_t page)>& address,
+                                 const std::function<void(const std::string& address, const std::string& answer)>& take) {
+    for (std::int64_t p = 1; p <= pages; ++p) {
+        context.panel.processEvents();
+        // A query started from the events just run has taken the table over,
+        // and with it the controls.
+        if (context.table.generation() != generation) return ListWalkEnd::Superseded;
+        if (stopAsked(context)) return ListWalkEnd::Stopped;
+        if (context.fetchState.interrupted == 1) break;
+        const std::string pageAddress = address(p);
+        const std::string answer = context.fetcher.fetchPage(pageAddress, "");
+        take(pageAddress, answer);
+        context.fetchState.notePageRows(context.table.rowCount());
+        // The breaker ends the walk (the detail fill that follows then stops at
+        // once and says why), and so does the service's word that there is no
+        // further page.
+        if (context.fetchState.breakerTripped() || context.fetchState.listEnded == 1) break;
+    }
+    return ListWalkEnd::Done;
 }
 
 std::string storePageAddress(const std::string& listHost, const std::string& nick, const std::string& spm,
@@ -114,27 +150,20 @@ void runStoreQuery(search::WalkContext& context, const std::string& nickText) {
     panel.setStatus(listingStatusText());
 
     const std::int64_t pages = text::toInt(panel.pageCountText());
-    for (std::int64_t p = 1; p <= pages; ++p) {
-        panel.processEvents();
-        // A query started from the events just run has taken the table over,
-        // and with it the controls.
-        if (table.generation() != generation) {
-            endWalk(context);
-            return;
-        }
-        if (stopAsked(context)) {
-            panel.setStatus(stoppedText());
-            releaseControls(context, kDetailWalkControls);
-            return;
-        }
-        if (context.fetchState.interrupted == 1) break;
-        const std::string address =
-            storePageAddress(context.market.listHost, nick, spm, (p - 1) * kStorePageSize);
-        const std::string answer = context.fetcher.fetchPage(address, "");
-        takePage(context, generation, json, address, answer, kStorePageSize);
-        context.fetchState.notePageRows(table.rowCount());
-        // The breaker ends the walk (the detail fill below then stops at once).
-        if (context.fetchState.breakerTripped()) break;
+    const ListWalkEnd end = walkListServicePages(
+        context, generation, pages,
+        [&](std::int64_t p) { return storePageAddress(context.market.listHost, nick, spm, (p - 1) * kStorePageSize); },
+        [&](const std::string& address, const std::string& answer) {
+            takePage(context, generation, json, address, answer, kStorePageSize);
+        });
+    if (end == ListWalkEnd::Superseded) {
+        endWalk(context);
+        return;
+    }
+    if (end == ListWalkEnd::Stopped) {
+        panel.setStatus(stoppedText());
+        releaseControls(context, kDetailWalkControls);
+        return;
     }
     if (reportNoListPage(context)) {
         releaseControls(context, kDetailWalkControls);

@@ -11,6 +11,7 @@
 #include "table/result_table.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,7 +35,9 @@ inline constexpr int kMaxListServicePage = 44;
 // Rows land only while `generation` is current (the overload without it takes
 // the table's current one). Returns the number of rows appended, or nothing
 // when the answer is not a list (blank, not JSON, beyond the reader's bounds,
-// or without an item list that is an array): such a page is lost, not empty.
+// or an item list that is not an array): such a page is lost. The service's
+// JSON with no item list at all (what it sends past the last page) is an
+// empty page: 0 rows.
 std::optional<int> appendListServiceItems(table::ResultTable& table, std::string_view answer,
                                           int pageSize = kMaxListServicePage);
 std::optional<int> appendListServiceItems(table::ResultTable& table, std::uint64_t generation,
@@ -44,9 +47,27 @@ std::optional<int> appendListServiceItems(table::ResultTable& table, std::uint64
 // its items appended (as above) and the page counted in the fetch state, lost
 // when its fetch failed or when it is not a list, which also counts towards the
 // breaker. The rows appended, or nothing when the page is lost. The walk ends
-// when the breaker has tripped (fetchState.breakerTripped()).
+// when the breaker has tripped (fetchState.breakerTripped()), and after an
+// answer without an item list (fetchState.listEnded): there is no further page.
 std::optional<int> takeListServicePage(search::WalkContext& context, std::uint64_t generation,
                                        const std::string& address, std::string_view answer, int pageSize);
+
+// How a walk over list-service pages ended.
+enum class ListWalkEnd {
+    Done,        // every page asked for, or ended by an interruption, the breaker or the last page
+    Superseded,  // a query started from the window events took the table over
+    Stopped,     // the walk's stop button was clicked
+};
+
+// The one walk over list-service pages that the store query, the category query
+// and task mode share. For pages 1 to `pages`: let window events run, end when
+// a newer query has taken the table over or the walk's stop was asked, or after
+// an interruption; fetch `address(page)` (no referrer) and hand the address and
+// the answer to `take`; note the table's rows after the page; end once the
+// breaker has tripped or the service said there is no further page.
+ListWalkEnd walkListServicePages(search::WalkContext& context, std::uint64_t generation, std::int64_t pages,
+                                 const std::function<std::string(std::int64_t page)>& address,
+                                 const std::function<void(const std::string& address, const std::string& answer)>& take);
 
 // The list-service address of page `offset` / 44 of the seller `nick` (GBK,
 // already trimmed), with the doubled "&&" the service is sent.

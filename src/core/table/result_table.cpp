@@ -140,6 +140,41 @@ bool ResultTable::setCellIf(std::uint64_t generation, int row, int column, std::
     return true;
 }
 
+bool ResultTable::setRowStateIf(std::uint64_t generation, int row, RowState state, std::string problem) {
+    std::function<void()> notify;
+    {
+        std::lock_guard lock(m_mutex);
+        if (generation != m_generation) return false;
+        if (row < 0 || row >= static_cast<int>(m_rows.size())) return false;
+        ItemRecord& record = m_rows[static_cast<std::size_t>(row)];
+        record.state = state;
+        record.problem = std::move(problem);
+        if (!m_dirty) notify = m_notifier;
+        markDirtyLocked(row, row, false);
+    }
+    if (notify) notify();
+    return true;
+}
+
+RowState ResultTable::rowState(int row) const {
+    std::lock_guard lock(m_mutex);
+    if (row < 0 || row >= static_cast<int>(m_rows.size())) return RowState::Unmarked;
+    return m_rows[static_cast<std::size_t>(row)].state;
+}
+
+std::string ResultTable::rowProblem(int row) const {
+    std::lock_guard lock(m_mutex);
+    if (row < 0 || row >= static_cast<int>(m_rows.size())) return {};
+    return m_rows[static_cast<std::size_t>(row)].problem;
+}
+
+int ResultTable::markedRowCount() const {
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(std::count_if(m_rows.begin(), m_rows.end(), [](const ItemRecord& record) {
+        return record.state != RowState::Unmarked;
+    }));
+}
+
 ItemRecord ResultTable::row(int row) const {
     std::lock_guard lock(m_mutex);
     if (row < 0 || row >= static_cast<int>(m_rows.size())) return {};

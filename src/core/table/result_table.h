@@ -33,6 +33,10 @@ enum Column : int {
 };
 inline constexpr int kColumnCount = 12;
 
+// Whether a row's item could be read: not marked (read whole, or not analysed
+// yet), partly (the item page came, a service answer did not), or not at all.
+enum class RowState : std::uint8_t { Unmarked, Partial, Failed };
+
 struct ItemRecord {
     std::string seq;
     std::string title;
@@ -46,6 +50,11 @@ struct ItemRecord {
     std::string isMall;
     std::string price;
     std::string location;
+    // Not cells: the export, CSV and stored files keep their twelve columns. A
+    // marked row's `problem` (GBK, Chinese) names what could not be read; the
+    // window shows it as the row's tooltip, the command line's JSON as `message`.
+    RowState state = RowState::Unmarked;
+    std::string problem;
 
     std::string& field(int column);
     const std::string& field(int column) const;
@@ -98,6 +107,13 @@ class ResultTable {
     // is current, so a stopped walk's late write never reaches a newer query.
     std::uint64_t generation() const;
     bool setCellIf(std::uint64_t generation, int row, int column, std::string text);
+    // Marks `row` (Unmarked with an empty problem takes a mark away), only while
+    // `generation` is current.
+    bool setRowStateIf(std::uint64_t generation, int row, RowState state, std::string problem);
+    RowState rowState(int row) const;  // Unmarked outside the table
+    std::string rowProblem(int row) const;
+    // Rows marked Partial or Failed.
+    int markedRowCount() const;
     // Appends `record` with its `seq` cell set to the row's zero-based position (how
     // every walk numbers its rows), in one operation and only while `generation` is
     // current. Returns the row's index, or -1 when a clear() has passed meanwhile.

@@ -6,6 +6,7 @@
 #include "history/run_diff.h"
 #include "report/excel_export.h"
 #include "search/detail_fetch.h"
+#include "search/fetch_state.h"
 #include "search/keyword_search.h"
 #include "search/search_query.h"
 #include "search/store_query.h"
@@ -43,6 +44,7 @@ class TaskPanel final : public panel::MainPanel {
     void setStatus(const std::string& text) override { m_inner.setStatus(text); }
     std::string progress() const override { return m_inner.progress(); }
     void setProgress(const std::string& text) override { m_inner.setProgress(text); }
+    void setFailureList(const std::string& text) override { m_inner.setFailureList(text); }
     bool isEnabled(panel::Control control) const override { return m_inner.isEnabled(control); }
     void setEnabled(panel::Control control, bool enabled) override { m_inner.setEnabled(control, enabled); }
     std::string searchButtonCaption() const override { return m_inner.searchButtonCaption(); }
@@ -123,6 +125,23 @@ std::string signalName(int signal) {
     return "signal " + std::to_string(signal);
 }
 
+// What the section lost, for its line in run.log ("" when nothing).
+std::string lossPart(const TaskOutcome& outcome) {
+    std::string part;
+    if (outcome.listPagesTried > 0 && outcome.listPagesLost == outcome.listPagesTried) {
+        part += "; no list page could be fetched (" + outcome.lastCause + ")";
+    } else if (outcome.listPagesLost > 0 || outcome.itemsFailed > 0) {
+        part += "; lost " + std::to_string(outcome.listPagesLost) + " of " + std::to_string(outcome.listPagesTried) +
+                " list pages, " + std::to_string(outcome.itemsFailed) + " items failed (last: " + outcome.lastCause +
+                ")";
+    }
+    if (outcome.breakerStopped) part += "; stopped by the breaker";
+    if (outcome.itemsWithoutTimes > 0) {
+        part += "; " + std::to_string(outcome.itemsWithoutTimes) + " items without listing times";
+    }
+    return part;
+}
+
 std::string outcomeLine(std::size_t index, const std::string& section, const TaskOutcome& outcome) {
     std::string line = std::to_string(index) + " [" + logText(section) + "] ";
     line += outcome.option.empty() ? std::string("(no kind)") : logText(outcome.option);
@@ -133,6 +152,7 @@ std::string outcomeLine(std::size_t index, const std::string& section, const Tas
     line += " \"" + logText(outcome.subject) + "\": " + std::to_string(outcome.rows) + " rows";
     if (!outcome.report.empty()) line += " -> " + pathUtf8(outcome.report.filename());
     if (!outcome.error.empty()) line += "; FAILED: " + logText(outcome.error);
+    line += lossPart(outcome);
     return line;
 }
 
@@ -262,6 +282,14 @@ TaskRunOptions defaultRunOptions(const std::filesystem::path& dataDir) {
     return options;
 }
 
+std::size_t TaskRunResult::sectionsWithLosses() const {
+    std::size_t lost = 0;
+    for (const TaskOutcome& outcome : tasks) {
+        if (outcome.lostAny()) ++lost;
+    }
+    return lost;
+}
+
 std::size_t TaskRunResult::missingReports() const {
     std::size_t missing = 0;
     for (const TaskOutcome& outcome : tasks) {
@@ -376,16 +404,12 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
             if (options.queries.appendListItems) {
                 const std::uint64_t generation = table.generation();
                 const std::int64_t pages = text::toInt64(panel.pageCountText());
-                for (std::int64_t p = 1; p <= pages; ++p) {
-                    panel.processEvents();
-                    if (context.fetchState.interrupted == 1) break;
-                    const std::string address =
-                        categoryListAddress(context.market.listHost, label.id, spm, p);
-                    const std::string answer = context.fetcher.fetchPage(address, "");
-                    options.queries.appendListItems(local, generation, address, answer);
-                    context.fetchState.notePageRows(table.rowCount());
-                    if (context.fetchState.breakerTripped()) break;
-                }
+                search::walkListServicePages(
+                    local, generation, pages,
+                    [&](std::int64_t p) { return categoryListAddress(context.market.listHost, label.id, spm, p); },
+                    [&](const std::string& address, const std::string& answer) {
+                        options.queries.appendListItems(local, generation, address, answer);
+                    });
                 panel.processEvents();
                 search::fillRemainingDetails(local);
                 walked.kind = history::kKindCategory;
@@ -397,6 +421,16 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
         }
         const bool interrupted = context.fetchState.interrupted == 1;
         walked.interrupted = interrupted;
+        if (!walked.kind.empty()) {
+            const search::FetchState& state = context.fetchState;
+            outcome.listPagesTried = state.listPagesTried;
+            outcome.listPagesLost = state.listPagesLost;
+            outcome.itemsFailed = state.itemsLost;
+            outcome.itemsWithoutTimes = state.itemsWithoutTimes;
+            outcome.losses = state.namedLosses();
+            outcome.breakerStopped = state.breakerTripped();
+            if (state.lastLoss().failed()) outcome.lastCause = search::failureText(state.lastLoss());
+        }
 
         const std::vector<std::string> messages = panel.takeMessages();
         if (!walked.kind.empty()) {
@@ -415,6 +449,7 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
         }
 
         log.line(outcomeLine(i + 1, section, outcome));
+        for (const std::string& lost : outcome.losses) log.line(std::to_string(i + 1) + " lost: " + logText(lost));
         for (const std::string& message : messages) {
             log.line(std::to_string(i + 1) + " message: " + logText(message));
         }
@@ -437,9 +472,13 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
         }
     }
     const std::size_t missing = result.missingReports();
-    // The last line says how the run ended: cut short by a request, or done.
-    const std::string ended = result.interruptedBy != 0 ? "interrupted" : "done";
-    log.line(missing == 0 ? ended : ended + ", " + std::to_string(missing) + " reports missing");
+    const std::size_t withLosses = result.sectionsWithLosses();
+    // The last line says how the run ended: cut short by a request, or done;
+    // then what is missing or was lost.
+    std::string ended = result.interruptedBy != 0 ? "interrupted" : "done";
+    if (missing > 0) ended += ", " + std::to_string(missing) + " reports missing";
+    if (withLosses > 0) ended += ", " + std::to_string(withLosses) + " tasks lost list pages or items";
+    log.line(ended);
     changes.line("");
     changes.line(result.interruptedBy != 0 ? "interrupted" : "done");
     return result;

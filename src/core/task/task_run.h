@@ -103,6 +103,19 @@ struct TaskOutcome {
     std::filesystem::path report;  // empty when none was written
     std::string error;             // GBK; empty when the report was written or none was due
     std::int64_t historyRun = 0;   // the section's run in the history; 0 when not recorded
+    // What the section's walk could not read: list pages asked for and lost,
+    // items whose page or a service answer could not be read, and one line
+    // (GBK) per named failure with its address and cause. Items read whole but
+    // without listing times are counted apart; they are no loss.
+    int listPagesTried = 0;
+    int listPagesLost = 0;
+    int itemsFailed = 0;
+    int itemsWithoutTimes = 0;
+    std::vector<std::string> losses;
+    std::string lastCause;  // ASCII "host: cause" of the latest loss
+    bool breakerStopped = false;
+
+    bool lostAny() const { return listPagesLost > 0 || itemsFailed > 0 || breakerStopped; }
 };
 
 struct TaskRunResult {
@@ -117,6 +130,8 @@ struct TaskRunResult {
 
     // Reports that were due and could not be written.
     std::size_t missingReports() const;
+    // Sections whose walk lost list pages or items (or was stopped by the breaker).
+    std::size_t sectionsWithLosses() const;
 };
 
 // The run, on the calling thread. Never throws for bad input; returns when done.
