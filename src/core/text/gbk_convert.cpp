@@ -1,5 +1,5 @@
 // Code-page conversions and the traditional-to-simplified table. ICU converters
-// keep state and are not thread-safe, so each thread holds its own pair.
+// keep state and are not thread-safe: a conversion borrows one from a pool.
 #include "text/gbk_text.h"
 
 #include <unicode/ucnv.h>
@@ -47,12 +47,6 @@ ConverterPtr openGbk(bool forEncoding) {
     return U_FAILURE(err) ? nullptr : std::move(conv);
 }
 
-UConverter* encoder() {
-    thread_local ConverterPtr conv = openGbk(true);
-    if (conv) ucnv_reset(conv.get());
-    return conv.get();
-}
-
 // The encoder that writes "?" for a character without a GBK form and goes on,
 // as the platform's conversion does with its default character.
 ConverterPtr openReplacingGbk() {
@@ -64,20 +58,73 @@ ConverterPtr openReplacingGbk() {
     return U_FAILURE(err) ? nullptr : std::move(conv);
 }
 
-UConverter* replacingEncoder() {
-    thread_local ConverterPtr conv = openReplacingGbk();
-    if (conv) ucnv_reset(conv.get());
-    return conv.get();
+enum class ConverterKind { Encoder, ReplacingEncoder, Decoder };
+
+// Idle converters of each kind, borrowed for one conversion and given back.
+// Not one per thread: objects with destructors in thread-local storage are not
+// safe with MinGW's runtime on Windows (it can free a thread's storage before it
+// runs their destructors, which then read freed memory as a worker thread ends).
+class ConverterPool {
+  public:
+    ConverterPtr take(ConverterKind kind) {
+        {
+            std::lock_guard lock(m_mutex);
+            std::vector<ConverterPtr>& idle = m_idle[static_cast<std::size_t>(kind)];
+            if (!idle.empty()) {
+                ConverterPtr conv = std::move(idle.back());
+                idle.pop_back();
+                return conv;
+            }
+        }
+        switch (kind) {
+            case ConverterKind::Encoder:
+                return openGbk(true);
+            case ConverterKind::ReplacingEncoder:
+                return openReplacingGbk();
+            case ConverterKind::Decoder:
+                break;
+        }
+        return openGbk(false);
+    }
+    void give(ConverterKind kind, ConverterPtr conv) {
+        if (!conv) return;
+        ucnv_reset(conv.get());
+        std::lock_guard lock(m_mutex);
+        std::vector<ConverterPtr>& idle = m_idle[static_cast<std::size_t>(kind)];
+        // More are idle only after a burst of threads; those are closed.
+        if (idle.size() < kMaxIdle) idle.push_back(std::move(conv));
+    }
+
+  private:
+    static constexpr std::size_t kMaxIdle = 64;
+    std::mutex m_mutex;
+    std::array<std::vector<ConverterPtr>, 3> m_idle;
+};
+
+ConverterPool& converterPool() {
+    // Never destroyed: conversions may still run on other threads while the
+    // process ends.
+    static ConverterPool* pool = new ConverterPool;
+    return *pool;
 }
 
-UConverter* decoder() {
-    thread_local ConverterPtr conv = openGbk(false);
-    if (conv) ucnv_reset(conv.get());
-    return conv.get();
-}
+// One converter of a kind, reset, for the life of this object.
+class Converter {
+  public:
+    explicit Converter(ConverterKind kind) : m_kind(kind), m_conv(converterPool().take(kind)) {}
+    ~Converter() { converterPool().give(m_kind, std::move(m_conv)); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    UConverter* get() const { return m_conv.get(); }
+
+  private:
+    ConverterKind m_kind;
+    ConverterPtr m_conv;
+};
 
 std::string encodeGbk(const UChar* units, std::size_t count, bool replacing = false) {
-    UConverter* conv = replacing ? replacingEncoder() : encoder();
+    const Converter lease(replacing ? ConverterKind::ReplacingEncoder : ConverterKind::Encoder);
+    UConverter* conv = lease.get();
     if (conv == nullptr || count == 0) return {};
     // At most two bytes per unit: anything longer has no GBK form and either
     // stops us or is one "?" (a surrogate pair, two units, gives one byte).
@@ -91,7 +138,8 @@ std::string encodeGbk(const UChar* units, std::size_t count, bool replacing = fa
 }
 
 std::u16string decodeGbk(std::string_view gbk) {
-    UConverter* conv = decoder();
+    const Converter lease(ConverterKind::Decoder);
+    UConverter* conv = lease.get();
     if (conv == nullptr || gbk.empty()) return {};
     std::u16string out(gbk.size() + 8, u'\0');
     UChar* target = reinterpret_cast<UChar*>(out.data());
@@ -187,7 +235,8 @@ using PairTable = std::vector<char16_t>;
 
 PairTable buildPairTable() {
     PairTable table(65536, u'\0');
-    UConverter* conv = decoder();
+    const Converter lease(ConverterKind::Decoder);
+    UConverter* conv = lease.get();
     if (conv == nullptr) return table;
     for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
         for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
