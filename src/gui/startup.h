@@ -20,8 +20,9 @@ struct GuiContext;
 // needed); nullopt for a normal start.
 std::optional<std::string> informationRequest(int argc, char** argv);
 
-// Before QApplication exists. Returns true when the program runs headless: task
-// mode where no display is available (the offscreen platform is chosen then).
+// Before QApplication exists. Returns true when the program runs headless: in
+// task mode, with or without a display (the offscreen platform is chosen where
+// there is none): no window, welcome or message box is shown.
 bool prepareProcessEnvironment(int argc, char** argv);
 
 struct StartArguments {

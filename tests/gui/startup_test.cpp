@@ -3,8 +3,12 @@
 // window closes while a worker still writes to it.
 #include "gui/startup.h"
 
+#include "config/ini_file.h"
+#include "config/market_config.h"
+#include "config/publisher_notice.h"
 #include "gui/dialogs.h"
 #include "gui/qt_text.h"
+#include "task/task_config.h"
 #include "text/gbk_text.h"
 
 #include "gui_harness.h"
@@ -136,6 +140,39 @@ class StartupTest : public QObject {
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
+    }
+
+    // The real program in a new data folder, where a display exists: a task run
+    // shows no window (no welcome, no message box waiting for a click), says
+    // what went wrong on standard error and in run.log, records no first start
+    // and ends by itself.
+    void taskModeWithADisplayShowsNoWindow() {
+        QTemporaryDir dataDir;
+        QVERIFY(dataDir.isValid());
+        const std::filesystem::path dir(dataDir.path().toStdU16String());
+        shelfwatch::config::MarketConfig market;
+        // Nothing listens there: no list page can be had.
+        for (std::string* host : {&market.homeHost, &market.searchHost, &market.listHost, &market.itemHost})
+            *host = "127.0.0.1:1";
+        QVERIFY(market.save(dir));
+        const std::filesystem::path tasks = shelfwatch::task::taskFilePath(dir);
+        QVERIFY(shelfwatch::config::iniWrite(tasks, "1", "option", "keyword"));
+        QVERIFY(shelfwatch::config::iniWrite(tasks, "1", "word", shelfwatch::text::gbk("连衣裙")));
+        QVERIFY(shelfwatch::config::iniWrite(tasks, "1", "ys", "1"));
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));  // a display
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(SHELFWATCH_BIN_DIR "/shelfwatch"),
+                      {QStringLiteral("--data-dir"), dataDir.path(), QStringLiteral("task")});
+        const bool ended = process.waitForFinished(60000);
+        if (!ended) process.kill();
+        QVERIFY2(ended, "the task run waited for a click");
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("未能获取任何列表页")), qPrintable(err));
+        QVERIFY2(shelfwatch::config::takeFirstRun(dir), "the task run recorded the first start");
     }
 
     // The real program answers --help and --version on standard output, with
