@@ -2,8 +2,10 @@
 // keep state and are not thread-safe: a conversion borrows one from a pool.
 #include "text/gbk_text.h"
 
+#include "sys/paths.h"
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
+#include <unicode/udata.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
@@ -11,6 +13,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -33,7 +38,42 @@ struct ConverterCloser {
 };
 using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
 
+// Where the program carries the code-page tables itself (Windows: res/ beside it,
+// cut down to the converters used here), they are handed to ICU once, from
+// memory, before its first use: the file is read through a wide path, so the
+// program runs from any folder. Elsewhere the system's ICU brings its own data.
+void loadBundledData() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const std::filesystem::path dir = sys::bundledLibraryDataDir();
+        if (dir.empty()) return;
+        std::FILE* file = sys::openFile(dir / (U_ICUDATA_NAME ".dat"), "rb");
+        if (file == nullptr) return;  // no converter opens: every conversion gives empty text
+        // Kept for the life of the process, as ICU requires; aligned for its tables.
+        static std::vector<std::uint64_t> data;
+        constexpr std::size_t kMaxBytes = 64u * 1024 * 1024;
+        std::vector<std::uint64_t> chunk(8192);
+        std::size_t total = 0;
+        for (;;) {
+            const std::size_t n = std::fread(chunk.data(), 1, chunk.size() * sizeof(std::uint64_t), file);
+            if (n == 0) break;
+            if (total + n > kMaxBytes) {
+                total = 0;
+                break;
+            }
+            data.resize((total + n + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
+            std::memcpy(reinterpret_cast<char*>(data.data()) + total, chunk.data(), n);
+            total += n;
+        }
+        std::fclose(file);
+        if (total == 0) return;
+        UErrorCode err = U_ZERO_ERROR;
+        udata_setCommonData(data.data(), &err);
+    });
+}
+
 ConverterPtr openGbk(bool forEncoding) {
+    loadBundledData();
     UErrorCode err = U_ZERO_ERROR;
     ConverterPtr conv(ucnv_open("windows-936", &err));
     if (U_FAILURE(err)) return nullptr;
@@ -50,6 +90,7 @@ ConverterPtr openGbk(bool forEncoding) {
 // The encoder that writes "?" for a character without a GBK form and goes on,
 // as the platform's conversion does with its default character.
 ConverterPtr openReplacingGbk() {
+    loadBundledData();
     UErrorCode err = U_ZERO_ERROR;
     ConverterPtr conv(ucnv_open("windows-936", &err));
     if (U_FAILURE(err)) return nullptr;
