@@ -154,9 +154,14 @@ StartDecision decideStart(const std::vector<std::string>& args) {
 bool installToolkitTranslations() {
     // Lives as long as the application: the translator must outlive every widget.
     auto* translator = new QTranslator(qApp);
+    // The program speaks Chinese whatever the system's language is. The
+    // catalogue comes with the program where it carries the toolkit itself
+    // (translations/ beside it, as the Windows installer lays it out), else
+    // from the toolkit's own folder.
+    const QString beside = QString::fromStdU16String((config::programDir() / "translations").u16string());
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    // The program speaks Chinese whatever the system's language is.
-    if (!translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), beside) &&
+        !translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
         delete translator;
         return false;
     }

@@ -43,7 +43,8 @@ struct StartDecision {
 StartDecision decideStart(const std::vector<std::string>& args);
 
 // Qt's own Chinese texts for the standard dialogs and buttons (打开, 保存, 取消),
-// from the toolkit's translations folder; without them the English texts stay.
+// from translations/ beside the program (the Windows installer puts them there)
+// or the toolkit's translations folder; without them the English texts stay.
 // After QApplication exists. True when they were found.
 bool installToolkitTranslations();
 

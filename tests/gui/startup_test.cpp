@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -23,10 +24,12 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -247,6 +250,44 @@ class StartupTest : public QObject {
             QVERIFY(chosen.isEmpty());
         }
         QCOMPARE(seen, (QStringList{QStringLiteral("dated"), QStringLiteral("dated")}));
+    }
+
+    // A file dialog the caller gives no folder opens in the user's documents,
+    // never in the current folder (an installed program's own, which a standard
+    // user cannot write on Windows), then where the last file was chosen; the
+    // chosen name comes back with the system's separators.
+    void fileDialogsStartInDocumentsThenTheLastFolder() {
+        QTemporaryDir folder;
+        const QString chosenName = QDir(folder.path()).filePath(QStringLiteral("导出.xlsx"));
+        QStringList opened;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible()) return;
+            poll.stop();
+            opened << QDir::cleanPath(dialog->directory().absolutePath());
+            if (opened.size() == 1) {
+                // The name typed in full, then closed as accepted at once, not
+                // through the dialog's own checks (they wait for its folder to load).
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (name != nullptr) name->setText(chosenName);
+                dialog->QDialog::accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        gui::dialogs::setScripted(false);
+        const auto scripted = qScopeGuard([] { gui::dialogs::setScripted(true); });
+        const QString filter = QStringLiteral("excel文件(*.xlsx)");
+        poll.start();
+        const QString chosen = gui::dialogs::saveFileName(nullptr, QStringLiteral("导出"), QString(), filter);
+        QCOMPARE(chosen, QDir::toNativeSeparators(chosenName));
+        poll.start();
+        QVERIFY(gui::dialogs::openFileName(nullptr, QStringLiteral("导入"), QString(), filter).isEmpty());
+        QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (!QDir(documents).exists()) documents = QDir::homePath();
+        QCOMPARE(opened, (QStringList{QDir::cleanPath(documents), QDir::cleanPath(folder.path())}));
     }
 
     void toolkitTextsInChinese() {
