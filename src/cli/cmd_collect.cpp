@@ -88,6 +88,11 @@ int runCollect(CliContext& context, const std::string& urlUtf8) {
         std::cerr << result.pictures << " pictures saved (" << result.failedPictures
                   << " empty: download failed), " << result.skippedPictures << " skipped (not a file name)\n";
     }
+    // Every picture that could not be written is named, even with --quiet; the
+    // rest are saved, and the run still ends as a failure to write.
+    for (const std::string& picture : result.unwrittenPictures)
+        std::cerr << "cannot write " << picture << "\n";
+    if (!result.unwrittenPictures.empty()) return kExitFile;
     return std::cout.flush() ? kExitOk : kExitFile;
 }
 

@@ -3,7 +3,9 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -13,6 +15,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QSpacerItem>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTime>
 #include <QTreeView>
@@ -84,13 +87,35 @@ class TextInputDialog final : public QInputDialog {
 
 // The file dialog as the static helpers show it, with the dates in the
 // program's locale when it is the toolkit's own dialog.
+// The folder of the file last chosen in a file dialog this session.
+QString& lastFolder() {
+    static QString folder;
+    return folder;
+}
+
+// Where a file dialog opens when the caller names no folder: the folder of the
+// file chosen last, else the user's documents. Never the current folder, which
+// for an installed program is where it is installed (on Windows under Program
+// Files, where a standard user cannot write).
+QString startFolder(const QString& directory) {
+    if (!directory.isEmpty()) return directory;
+    if (!lastFolder().isEmpty() && QDir(lastFolder()).exists()) return lastFolder();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QDir(documents).exists()) return documents;
+    return QDir::homePath();
+}
+
 QString runFileDialog(QWidget* parent, const QString& caption, const QString& directory,
                       const QString& filter, QFileDialog::AcceptMode mode, const QString& defaultSuffix) {
     std::unique_ptr<QFileDialog> dialog(
         createFileDialog(parent, caption, directory, filter, mode == QFileDialog::AcceptSave));
     dialog->setDefaultSuffix(defaultSuffix);
     if (dialog->exec() != QDialog::Accepted) return {};
-    return dialog->selectedFiles().value(0);
+    // The toolkit answers with "/" on every system; what the program shows and
+    // writes uses the system's own separators (C:\Users\...).
+    const QString file = QDir::toNativeSeparators(dialog->selectedFiles().value(0));
+    if (!file.isEmpty()) lastFolder() = QFileInfo(file).absolutePath();
+    return file;
 }
 
 // The file list's columns after the name: size, type, date.
@@ -100,7 +125,7 @@ constexpr int kFileColumns = 4;
 
 QFileDialog* createFileDialog(QWidget* parent, const QString& caption, const QString& directory,
                               const QString& filter, bool save) {
-    auto* dialog = new QFileDialog(parent, caption, directory, filter);
+    auto* dialog = new QFileDialog(parent, caption, startFolder(directory), filter);
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog->setProxyModel(new LocaleDatesModel(dialog));

@@ -113,23 +113,23 @@ bool prepareProcessEnvironment(int argc, char** argv) {
     config::takeDataDirOption(args);
     takeNowOption(args);
     const bool taskMode = !args.empty() && args.front() == kTaskArgument;
-    // A scheduled task run has no display: run without one instead of failing.
-    if (taskMode && !sys::hasDisplay()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return true;
-    }
-    return false;
+    if (!taskMode) return false;
+    // A task run shows no window on any system, display or not: nobody is there
+    // to click (on Windows the scheduler's run has a desktop all the same).
+    // Messages go to standard error and run.log, and the run ends by itself.
+    // Where no display exists, the toolkit starts without one.
+    if (!sys::hasDisplay()) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
 }
 
 StartArguments readStartArguments() {
     StartArguments start;
     std::vector<std::string> args;
     if (const std::optional<std::string> line = sys::systemCommandLine()) {
-        // The system's own command line, split the classic way (on GBK bytes, whose
-        // double-byte characters the split keeps whole); UTF-8 again until the
-        // folder and time are taken out.
-        for (const std::string& arg : config::splitCommandLine(text::utf8ToGbk(*line)))
-            args.push_back(text::gbkToUtf8(arg));
+        // The system's own (wide) command line, split the classic way while still
+        // UTF-8: a data folder named with characters outside GBK (자료) stays
+        // whole. Only the arguments left after the folder and time go to GBK.
+        args = config::splitUtf8CommandLine(*line);
     } else {
         const QStringList qtArgs = QCoreApplication::arguments();
         for (qsizetype i = 1; i < qtArgs.size(); ++i) args.push_back(qtArgs.at(i).toStdString());
@@ -154,9 +154,14 @@ StartDecision decideStart(const std::vector<std::string>& args) {
 bool installToolkitTranslations() {
     // Lives as long as the application: the translator must outlive every widget.
     auto* translator = new QTranslator(qApp);
+    // The program speaks Chinese whatever the system's language is. The
+    // catalogue comes with the program where it carries the toolkit itself
+    // (translations/ beside it, as the Windows installer lays it out), else
+    // from the toolkit's own folder.
+    const QString beside = QString::fromStdU16String((config::programDir() / "translations").u16string());
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    // The program speaks Chinese whatever the system's language is.
-    if (!translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), beside) &&
+        !translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
         delete translator;
         return false;
     }

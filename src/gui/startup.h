@@ -20,8 +20,9 @@ struct GuiContext;
 // needed); nullopt for a normal start.
 std::optional<std::string> informationRequest(int argc, char** argv);
 
-// Before QApplication exists. Returns true when the program runs headless: task
-// mode where no display is available (the offscreen platform is chosen then).
+// Before QApplication exists. Returns true when the program runs headless: in
+// task mode, with or without a display (the offscreen platform is chosen where
+// there is none): no window, welcome or message box is shown.
 bool prepareProcessEnvironment(int argc, char** argv);
 
 struct StartArguments {
@@ -42,7 +43,8 @@ struct StartDecision {
 StartDecision decideStart(const std::vector<std::string>& args);
 
 // Qt's own Chinese texts for the standard dialogs and buttons (打开, 保存, 取消),
-// from the toolkit's translations folder; without them the English texts stay.
+// from translations/ beside the program (the Windows installer puts them there)
+// or the toolkit's translations folder; without them the English texts stay.
 // After QApplication exists. True when they were found.
 bool installToolkitTranslations();
 

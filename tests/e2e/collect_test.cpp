@@ -335,5 +335,50 @@ TEST_F(CollectFromMarket, CliCollectReplacesLinksAndFitsEveryTitle) {
     }
 }
 
+// Titles that name a device on Windows, or end in dots or blanks, give folders
+// that every system can hold: the real program prints and fills the cleaned one.
+TEST_F(CollectFromMarket, CliCollectCleansDeviceNamesAndTrailingDots) {
+    struct Retitled {
+        std::mutex mutex;
+        std::deque<sim::CatalogueItem> versions;
+        const sim::CatalogueItem* current = nullptr;
+    };
+    const auto changed = std::make_shared<Retitled>();
+    const std::int64_t id = sim::fixture::kMallTraditional;
+    sim::installItemRoutes(server, [this, changed, id](std::int64_t asked) -> const sim::CatalogueItem* {
+        {
+            std::lock_guard lock(changed->mutex);
+            if (asked == id && changed->current) return changed->current;
+        }
+        return sim::catalogueFor(server.seed()).find(asked);
+    });
+    const std::string url = sim::itemUrl(server.host(), id);
+    const std::pair<std::string, std::string> cases[] = {
+        {"CON", "_CON"},
+        {"com1", "_com1"},
+        {"con.txt", "_con.txt"},
+        {"NUL.tar.gz", "_NUL.tar.gz"},
+        {"PRN.", "_PRN"},
+        {"CONIN$", "_CONIN$"},
+        {gbk("结尾是空格 ."), "结尾是空格"},
+    };
+    for (const auto& [title, folder] : cases) {
+        SCOPED_TRACE(folder);
+        sim::CatalogueItem titled = item(id);
+        titled.title = titled.titleWritten = title;
+        {
+            std::lock_guard lock(changed->mutex);
+            changed->versions.push_back(titled);
+            changed->current = &changed->versions.back();
+        }
+        const testing::CliRun r = cli({"collect", url});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const fs::path expected = root / fs::path(std::u8string(folder.begin(), folder.end()));
+        EXPECT_EQ(r.out, expected.string() + "\n");
+        EXPECT_TRUE(fs::is_regular_file(expected / "index.html"));
+        EXPECT_TRUE(fs::is_regular_file(expected / "img" / "big550.jpg"));
+    }
+}
+
 }  // namespace
 }  // namespace shelfwatch

@@ -3,8 +3,12 @@
 // window closes while a worker still writes to it.
 #include "gui/startup.h"
 
+#include "config/ini_file.h"
+#include "config/market_config.h"
+#include "config/publisher_notice.h"
 #include "gui/dialogs.h"
 #include "gui/qt_text.h"
+#include "task/task_config.h"
 #include "text/gbk_text.h"
 
 #include "gui_harness.h"
@@ -12,6 +16,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -19,10 +24,12 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -138,6 +145,39 @@ class StartupTest : public QObject {
         QCOMPARE(process.exitCode(), 0);
     }
 
+    // The real program in a new data folder, where a display exists: a task run
+    // shows no window (no welcome, no message box waiting for a click), says
+    // what went wrong on standard error and in run.log, records no first start
+    // and ends by itself.
+    void taskModeWithADisplayShowsNoWindow() {
+        QTemporaryDir dataDir;
+        QVERIFY(dataDir.isValid());
+        const std::filesystem::path dir(dataDir.path().toStdU16String());
+        shelfwatch::config::MarketConfig market;
+        // Nothing listens there: no list page can be had.
+        for (std::string* host : {&market.homeHost, &market.searchHost, &market.listHost, &market.itemHost})
+            *host = "127.0.0.1:1";
+        QVERIFY(market.save(dir));
+        const std::filesystem::path tasks = shelfwatch::task::taskFilePath(dir);
+        QVERIFY(shelfwatch::config::iniWrite(tasks, "1", "option", "keyword"));
+        QVERIFY(shelfwatch::config::iniWrite(tasks, "1", "word", shelfwatch::text::gbk("连衣裙")));
+        QVERIFY(shelfwatch::config::iniWrite(tasks, "1", "ys", "1"));
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));  // a display
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(SHELFWATCH_BIN_DIR "/shelfwatch"),
+                      {QStringLiteral("--data-dir"), dataDir.path(), QStringLiteral("task")});
+        const bool ended = process.waitForFinished(60000);
+        if (!ended) process.kill();
+        QVERIFY2(ended, "the task run waited for a click");
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("未能获取任何列表页")), qPrintable(err));
+        QVERIFY2(shelfwatch::config::takeFirstRun(dir), "the task run recorded the first start");
+    }
+
     // The real program answers --help and --version on standard output, with
     // no display and no window, and ends with 0.
     void helpAndVersionNeedNoDisplay_data() {
@@ -210,6 +250,44 @@ class StartupTest : public QObject {
             QVERIFY(chosen.isEmpty());
         }
         QCOMPARE(seen, (QStringList{QStringLiteral("dated"), QStringLiteral("dated")}));
+    }
+
+    // A file dialog the caller gives no folder opens in the user's documents,
+    // never in the current folder (an installed program's own, which a standard
+    // user cannot write on Windows), then where the last file was chosen; the
+    // chosen name comes back with the system's separators.
+    void fileDialogsStartInDocumentsThenTheLastFolder() {
+        QTemporaryDir folder;
+        const QString chosenName = QDir(folder.path()).filePath(QStringLiteral("导出.xlsx"));
+        QStringList opened;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible()) return;
+            poll.stop();
+            opened << QDir::cleanPath(dialog->directory().absolutePath());
+            if (opened.size() == 1) {
+                // The name typed in full, then closed as accepted at once, not
+                // through the dialog's own checks (they wait for its folder to load).
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (name != nullptr) name->setText(chosenName);
+                dialog->QDialog::accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        gui::dialogs::setScripted(false);
+        const auto scripted = qScopeGuard([] { gui::dialogs::setScripted(true); });
+        const QString filter = QStringLiteral("excel文件(*.xlsx)");
+        poll.start();
+        const QString chosen = gui::dialogs::saveFileName(nullptr, QStringLiteral("导出"), QString(), filter);
+        QCOMPARE(chosen, QDir::toNativeSeparators(chosenName));
+        poll.start();
+        QVERIFY(gui::dialogs::openFileName(nullptr, QStringLiteral("导入"), QString(), filter).isEmpty());
+        QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (!QDir(documents).exists()) documents = QDir::homePath();
+        QCOMPARE(opened, (QStringList{QDir::cleanPath(documents), QDir::cleanPath(folder.path())}));
     }
 
     void toolkitTextsInChinese() {

@@ -26,6 +26,8 @@ echo "depends: $depends"
 grep -q 'libcurl' <<<"$depends"
 grep -q 'libsqlite3' <<<"$depends"
 if grep -q -- '-dev' <<<"$depends"; then echo "a development package among the dependencies"; exit 1; fi
+# The desktop program's page views are native: nothing of Qt WebEngine is needed.
+if grep -qi 'webengine' <<<"$depends"; then echo "the package depends on Qt WebEngine"; exit 1; fi
 
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"

@@ -57,3 +57,23 @@ TEST(CommandLine, Split) {
 }
 
 }  // namespace
+
+namespace {
+
+// The desktop program's split of the system's wide command line, taken as UTF-8:
+// characters outside GBK (자료) stay whole, whatever bytes they are made of.
+TEST(CommandLine, SplitUtf8KeepsEveryCharacter) {
+    const Case cases[] = {
+        {"folder outside GBK", "sw.exe --data-dir C:\\자료 task", {"--data-dir", "C:\\자료", "task"}},
+        {"quoted, with a blank",
+         "\"C:\\프로그램\\sw.exe\" --data-dir \"D:\\내 자료\" task",
+         {"--data-dir", "D:\\내 자료", "task"}},
+        // 자 is EC 9E 90: read as GBK pairs, 90 would take the blank after it.
+        {"character before a blank", "sw.exe 자 task", {"자", "task"}},
+        {"character before a quote", "sw.exe \"자\"x", {"자", "x"}},
+        {"chinese", "sw.exe --data-dir \"C:\\中文 目录\"", {"--data-dir", "C:\\中文 目录"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(config::splitUtf8CommandLine(c.line), c.expected) << c.name;
+}
+
+}  // namespace

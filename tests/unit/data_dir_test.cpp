@@ -1,5 +1,6 @@
 #include "config/data_dir.h"
 
+#include "sys/paths.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -49,6 +50,38 @@ TEST(DataDir, OverrideIsCreatedAndOtherwiseTheProgramDirIsUsed) {
     EXPECT_EQ(shelfwatch::config::resolveDataDir(std::nullopt), shelfwatch::config::programDir());
     // The build names the folder the way its host does (Wine shows /work as Z:\work).
     EXPECT_TRUE(fs::equivalent(shelfwatch::config::programDir(), fs::path(SHELFWATCH_BIN_DIR)));
+}
+
+// A data folder given on the command line is made absolute by the system's own
+// rules: relative to the current folder, and on Windows with network (UNC) and
+// long-form (\\?\...) roots kept (the C++ library put those on the current drive).
+TEST(DataDir, OverrideIsMadeAbsoluteTheSystemsWay) {
+    namespace sys = shelfwatch::sys;
+    const std::string name = "data-dir-rel-" + std::to_string(std::random_device{}());
+    EXPECT_EQ(shelfwatch::config::resolveDataDir(fs::path(name)), fs::current_path() / name);
+    EXPECT_TRUE(fs::is_directory(fs::current_path() / name));
+    fs::remove_all(fs::current_path() / name);
+    EXPECT_EQ(sys::absolutePath(fs::path()), fs::path());
+#ifdef _WIN32
+    struct Case {
+        const wchar_t* in;
+        const wchar_t* out;
+    };
+    const Case cases[] = {
+        {LR"(\\fileserver\共享\店铺数据)", LR"(\\fileserver\共享\店铺数据)"},
+        {LR"(//fileserver/共享/店铺数据)", LR"(\\fileserver\共享\店铺数据)"},
+        {LR"(\\?\Z:\x)", LR"(\\?\Z:\x)"},
+        {LR"(\\?\UNC\fileserver\共享)", LR"(\\?\UNC\fileserver\共享)"},
+        {LR"(C:\a\..\b)", LR"(C:\b)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sys::absolutePath(fs::path(c.in)).native(), std::wstring(c.out));
+    // A real folder named in the long form is made where it says.
+    const fs::path plain = sys::absolutePath(fs::temp_directory_path() / ("data-dir-long-" + name) / L"자료");
+    const fs::path longForm(LR"(\\?\)" + plain.native());
+    EXPECT_EQ(shelfwatch::config::resolveDataDir(longForm), longForm);
+    EXPECT_TRUE(fs::is_directory(plain));
+    fs::remove_all(plain.parent_path());
+#endif
 }
 
 TEST(DataDir, FindsTheDeployedFilesBesideTheProgramOrInstalled) {

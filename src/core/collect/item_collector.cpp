@@ -4,6 +4,8 @@
 #include "text/gbk_text.h"
 #include "text/pattern.h"
 
+#include "sys/paths.h"
+
 #include <algorithm>
 #include <fstream>
 #include <system_error>
@@ -37,12 +39,12 @@ bool writeFile(const fs::path& file, std::string_view bytes) {
         error);
 }
 
+// Both exist when asked. Resolved by the system itself: the C++ library cannot
+// resolve a data folder given in the Windows \\?\ form.
 bool within(const fs::path& folder, const fs::path& root) {
-    std::error_code ec;
-    const fs::path a = fs::weakly_canonical(folder, ec);
-    if (ec) return false;
-    const fs::path b = fs::weakly_canonical(root, ec);
-    if (ec) return false;
+    const fs::path a = sys::resolvedPath(folder);
+    const fs::path b = sys::resolvedPath(root);
+    if (a.empty() || b.empty()) return false;
     auto [rootEnd, folderIt] = std::mismatch(b.begin(), b.end(), a.begin(), a.end());
     (void)folderIt;
     return rootEnd == b.end();
@@ -126,12 +128,43 @@ bool usableFileName(std::string_view name) {
     return true;
 }
 
+namespace {
+
+bool isDeviceName(std::string_view stem) {
+    static constexpr std::string_view kNames[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    auto same = [&](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                                  [&](char x, char y) { return upper(x) == upper(y); });
+    };
+    for (const std::string_view name : kNames)
+        if (same(stem, name)) return true;
+    // COM0-COM9 and LPT0-LPT9.
+    return stem.size() == 4 && (same(stem.substr(0, 3), "COM") || same(stem.substr(0, 3), "LPT")) &&
+           stem[3] >= '0' && stem[3] <= '9';
+}
+
+}  // namespace
+
+std::string portableFileName(std::string name) {
+    // Both are ASCII, never the trail byte of a GBK character nor part of a
+    // UTF-8 sequence.
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+    // The device is the part before the first dot, blanks at its end ignored
+    // ("NUL .txt" names the device too).
+    std::string_view stem = std::string_view(name).substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+    if (isDeviceName(stem)) name.insert(0, "_");
+    return name;
+}
+
 fs::path itemFolderName(std::string_view title) {
-    const std::string cleaned = cleanFileName(title);
+    const std::string cleaned = portableFileName(cleanFileName(title));
     if (cleaned.empty() || cleaned == "." || cleaned == "..") return {};
-    // A title longer than a folder name may be is cut to what the file system takes.
-    const std::string utf8 = text::fitFileName(text::gbkToUtf8(cleaned), false);
-    if (utf8 == "." || utf8 == "..") return {};
+    // A title longer than a folder name may be is cut to what the file system
+    // takes; the cut can end on a blank again.
+    const std::string utf8 = portableFileName(text::fitFileName(text::gbkToUtf8(cleaned), false));
+    if (utf8.empty() || utf8 == "." || utf8 == "..") return {};
     return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
@@ -181,15 +214,17 @@ CollectResult collectRow(const table::ResultTable& table, int row, net::Fetcher&
     panel.setCollectProgressLines(kPictures, detail);
 
     for (const PictureRef& ref : pictureRefs(description)) {
-        if (pictureFolderMade && usableFileName(ref.name)) {
+        const std::string name = usableFileName(ref.name) ? portableFileName(ref.name) : std::string();
+        if (pictureFolderMade && !name.empty()) {
             const net::Download got = fetcher.download(ref.address);
-            const std::string utf8Name = text::gbkToUtf8(ref.name);
+            const std::string utf8Name = text::gbkToUtf8(name);
             const fs::path file = pictureFolder / fs::path(std::u8string(utf8Name.begin(), utf8Name.end()));
+            // One picture that cannot be written is named; the others are still saved.
             if (writeFile(file, got.succeeded() ? std::string_view(got.body) : std::string_view())) {
                 ++result.pictures;
                 if (!got.succeeded()) ++result.failedPictures;
-            } else if (result.error.empty()) {
-                result.error = "cannot write " + utf8Of(file);
+            } else {
+                result.unwrittenPictures.push_back(utf8Of(file));
             }
         } else {
             ++result.skippedPictures;

@@ -1,6 +1,7 @@
 // Saving one listed item's marketing material: the description HTML the item
 // page points at, a text file with the row's cells, and every picture the
-// description embeds, under <collection root>/<cleaned title>/. Everything is
+// description embeds, under <collection root>/<cleaned title>/ (names cleaned
+// the same way on every system). Everything is
 // written inside the collection root whatever the pages say. Keeps no state:
 // any thread, several at once (two collections of one item race on its files,
 // as two saves would).
@@ -43,9 +44,16 @@ std::string infoText(const table::ResultTable& table, int row);
 // or "..", and none of the characters a file name cannot hold on the desktop.
 bool usableFileName(std::string_view name);
 
-// The folder name of a title (GBK) as a path component: the cleaned title, cut
-// to kMaxFileNameBytes of UTF-8 between characters, or "" (the collection root
-// itself) when cleaning leaves "", "." or "..".
+// `name` (GBK or UTF-8) as a name every system can hold, so that a collection
+// copied from one system to another opens: trailing dots and spaces go (Windows
+// drops them, so "PRN." would be PRN and "a ." would be "a"), and a name Windows
+// keeps for a device (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9, LPT0-9, in any
+// case, alone or before a dot as in "con.txt" or "NUL.tar.gz") gets "_" before it.
+std::string portableFileName(std::string name);
+
+// The folder name of a title (GBK) as a path component: the cleaned title made
+// portable, cut to kMaxFileNameBytes of UTF-8 between characters, or "" (the
+// collection root itself) when cleaning leaves "", "." or "..".
 std::filesystem::path itemFolderName(std::string_view title);
 
 struct CollectOptions {
@@ -60,7 +68,10 @@ struct CollectResult {
     int pictures = 0;              // picture files written
     int failedPictures = 0;        // of them, downloads that failed (empty files)
     int skippedPictures = 0;       // names that cannot be file names
-    std::string error;             // a folder or file could not be written (UTF-8)
+    // The folder, index.html or info.txt could not be written (UTF-8).
+    std::string error;
+    // Pictures that could not be written (UTF-8 paths); the others are saved.
+    std::vector<std::string> unwrittenPictures;
 };
 
 // The whole collection for `row` of `table`, reporting its stage on `panel`'s

@@ -12,4 +12,8 @@ namespace shelfwatch::config {
 
 std::vector<std::string> splitCommandLine(std::string_view commandLine);
 
+// The same split of a UTF-8 command line (the system's wide one converted):
+// every character is kept whole, also those without a GBK form (자료).
+std::vector<std::string> splitUtf8CommandLine(std::string_view commandLine);
+
 }  // namespace shelfwatch::config

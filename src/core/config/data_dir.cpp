@@ -57,8 +57,7 @@ std::filesystem::path resourceDir() { return resourceDirFor(programDir()); }
 std::filesystem::path resolveDataDir(const std::optional<std::filesystem::path>& override) {
     std::error_code ec;
     if (override && !override->empty()) {
-        std::filesystem::path dir = std::filesystem::absolute(*override, ec);
-        if (ec) dir = *override;
+        const std::filesystem::path dir = sys::absolutePath(*override);
         std::filesystem::create_directories(dir, ec);
         return dir;
     }

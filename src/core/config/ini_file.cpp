@@ -21,10 +21,7 @@ namespace {
 std::mutex& fileMutex(const std::filesystem::path& file) {
     static std::mutex registryMutex;
     static std::map<std::string, std::unique_ptr<std::mutex>> registry;
-    std::error_code ec;
-    std::filesystem::path key = std::filesystem::absolute(file, ec);
-    if (ec) key = file;
-    key = key.lexically_normal();
+    const std::filesystem::path key = sys::absolutePath(file).lexically_normal();
     std::lock_guard<std::mutex> guard(registryMutex);
     std::unique_ptr<std::mutex>& slot = registry[key.string()];
     if (!slot) slot = std::make_unique<std::mutex>();

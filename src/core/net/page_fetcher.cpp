@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
+#include <iterator>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace shelfwatch::net {
 
@@ -29,7 +32,11 @@ constexpr std::size_t kMaxReserve = 1024 * 1024;
 // While nothing arrives the pump still runs this often, so a window stays live.
 constexpr auto kIdlePumpInterval = std::chrono::milliseconds(50);
 
-thread_local EventPump t_eventPump;
+// The calling thread's event pump. Thread-local storage holds only plain
+// values: objects with destructors there are not safe with MinGW's runtime on
+// Windows (it can free a thread's storage before it runs their destructors,
+// which then work on freed memory as a worker thread ends).
+thread_local EventPump* t_eventPump = nullptr;
 
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
     if (s.size() < prefix.size()) return false;
@@ -190,7 +197,29 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
     return 0;
 }
 
-thread_local FetchFailure t_lastFailure;
+// The latest failure on this thread, in plain storage (see t_eventPump); texts
+// longer than these are cut.
+struct FailureRecord {
+    FetchFailureKind kind = FetchFailureKind::None;
+    int httpStatus = 0;
+    std::array<char, 256> host{};
+    std::array<char, 256> message{};
+};
+thread_local FailureRecord t_lastFailure;
+
+template <std::size_t N>
+void copyText(std::array<char, N>& to, const std::string& from) {
+    const std::size_t n = std::min(from.size(), N - 1);
+    std::memcpy(to.data(), from.data(), n);
+    to[n] = '\0';
+}
+
+void recordFailure(const FetchFailure& failure) {
+    t_lastFailure.kind = failure.kind;
+    t_lastFailure.httpStatus = failure.httpStatus;
+    copyText(t_lastFailure.host, failure.host);
+    copyText(t_lastFailure.message, failure.message);
+}
 
 std::string stepText(Step step) {
     switch (step) {
@@ -273,20 +302,40 @@ FetchFailure describeOutcome(CURL* h, CURLcode code, const Transfer& t, const Fe
     return with(FetchFailureKind::None, "");
 }
 
-// One easy handle per thread, so a worker's consecutive requests to one host
-// can reuse the connection. Every fetch sets each option it relies on again;
-// the handle is not reset in between because libcurl 7.88 leaks the cookie
-// file list on every reset. A fetch started from inside the event pump while
-// this thread's handle is busy gets a handle of its own.
-struct ThreadHandle {
-    CURL* handle = nullptr;
-    std::string caFile;
-    bool busy = false;
-    ~ThreadHandle() {
-        if (handle) curl_easy_cleanup(handle);
+// Idle easy handles with their open connections, kept between fetches so that
+// consecutive requests to one host reuse a connection: a fetch borrows the one
+// used last (with the same CA file) and gives it back. Every fetch sets each
+// option it relies on again; the handle is not reset in between because
+// libcurl 7.88 leaks the cookie file list on every reset. Not one handle per
+// thread: see t_eventPump.
+class HandlePool {
+  public:
+    struct Idle {
+        CURL* handle;
+        std::string caFile;
+    };
+    CURL* take(const std::string& caFile);
+    void give(CURL* handle, const std::string& caFile) {
+        std::lock_guard lock(m_mutex);
+        m_idle.push_back(Idle{handle, caFile});
+        // More are idle only after a burst of threads; the oldest are closed.
+        if (m_idle.size() > kMaxIdle) {
+            curl_easy_cleanup(m_idle.front().handle);
+            m_idle.erase(m_idle.begin());
+        }
     }
+
+  private:
+    static constexpr std::size_t kMaxIdle = 64;
+    std::mutex m_mutex;
+    std::vector<Idle> m_idle;
 };
-thread_local ThreadHandle t_handle;
+
+HandlePool& handlePool() {
+    // Never destroyed: fetches may still run on other threads as the process ends.
+    static HandlePool* pool = new HandlePool;
+    return *pool;
+}
 
 // The options no transfer changes, set once on a handle rather than on every
 // fetch (each setting again cost copies and parsing).
@@ -318,48 +367,40 @@ CURL* newHandle(const std::string& caFile) {
     return h;
 }
 
-class HandleLease {
-  public:
-    explicit HandleLease(const std::string& caFile) {
-        if (!t_handle.busy) {
-            if (t_handle.handle && t_handle.caFile != caFile) {
-                curl_easy_cleanup(t_handle.handle);
-                t_handle.handle = nullptr;
-            }
-            if (!t_handle.handle) {
-                t_handle.handle = newHandle(caFile);
-                t_handle.caFile = caFile;
-            }
-            if (t_handle.handle) {
-                t_handle.busy = true;
-                m_handle = t_handle.handle;
-                m_shared = true;
-            }
-        } else {
-            m_handle = newHandle(caFile);
+CURL* HandlePool::take(const std::string& caFile) {
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_idle.rbegin(); it != m_idle.rend(); ++it) {
+            if (it->caFile != caFile) continue;
+            CURL* handle = it->handle;
+            m_idle.erase(std::next(it).base());
+            return handle;
         }
     }
+    return newHandle(caFile);
+}
+
+class HandleLease {
+  public:
+    explicit HandleLease(const std::string& caFile) : m_caFile(caFile), m_handle(handlePool().take(caFile)) {}
     ~HandleLease() {
         if (!m_handle) return;
         // Detached, the handle holds nothing of the cookie jar, which may be
-        // destroyed before this thread ends, nor pointers into this fetch.
+        // destroyed before the handle is used again, nor pointers into this fetch.
         curl_easy_setopt(m_handle, CURLOPT_SHARE, nullptr);
         curl_easy_setopt(m_handle, CURLOPT_HTTPHEADER, nullptr);
         curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, nullptr);
         curl_easy_setopt(m_handle, CURLOPT_XFERINFODATA, nullptr);
         curl_easy_setopt(m_handle, CURLOPT_ERRORBUFFER, nullptr);
-        if (m_shared)
-            t_handle.busy = false;
-        else
-            curl_easy_cleanup(m_handle);
+        handlePool().give(m_handle, m_caFile);
     }
     HandleLease(const HandleLease&) = delete;
     HandleLease& operator=(const HandleLease&) = delete;
     CURL* get() const { return m_handle; }
 
   private:
+    std::string m_caFile;
     CURL* m_handle = nullptr;
-    bool m_shared = false;
 };
 
 // The request's header lines as libcurl reads them: the nodes live in here and
@@ -497,7 +538,7 @@ FetchResult CurlFetcher::fetch(std::string_view url, std::string_view referrer) 
     auto fail = [&](FetchFailureKind kind, const char* message) {
         result.failure.kind = kind;
         result.failure.message = message;
-        t_lastFailure = result.failure;
+        recordFailure(result.failure);
         return result;
     };
     if (!plausibleHost(parts.host) || parts.port < 0 || parts.port > 65535)
@@ -550,13 +591,20 @@ FetchResult CurlFetcher::fetch(std::string_view url, std::string_view referrer) 
     const CURLcode code = curl_easy_perform(h);
     result.failure = describeOutcome(h, code, transfer, options, parts.host, errorText);
     result.body = std::move(transfer.body);
-    t_lastFailure = result.failure;
+    recordFailure(result.failure);
     return result;
 }
 
 RateLimiter* CurlFetcher::rateLimiter() const { return m_impl->options.rateLimiter.get(); }
 
-FetchFailure lastFetchFailure() { return t_lastFailure; }
+FetchFailure lastFetchFailure() {
+    FetchFailure failure;
+    failure.kind = t_lastFailure.kind;
+    failure.httpStatus = t_lastFailure.httpStatus;
+    failure.host = t_lastFailure.host.data();
+    failure.message = t_lastFailure.message.data();
+    return failure;
+}
 
 const char* fetchFailureKindName(FetchFailureKind kind) {
     switch (kind) {
@@ -616,10 +664,13 @@ Download CurlFetcher::download(std::string_view url) {
     return result;
 }
 
-void setThreadEventPump(EventPump pump) { t_eventPump = std::move(pump); }
+void setThreadEventPump(EventPump pump) {
+    delete t_eventPump;
+    t_eventPump = pump ? new EventPump(std::move(pump)) : nullptr;
+}
 
 void runThreadEventPump() {
-    if (t_eventPump) t_eventPump();
+    if (t_eventPump) (*t_eventPump)();
 }
 
 }  // namespace shelfwatch::net

@@ -5,6 +5,7 @@
 #include "table/table_csv.h"
 #include "text/gbk_text.h"
 
+#include "sys/paths.h"
 #include <nlohmann/json.hpp>
 #include <xlsxwriter.h>
 
@@ -69,7 +70,7 @@ bool writeXlsx(const ListingPlan& plan, const std::filesystem::path& path, std::
         error = cause;
         return false;
     }
-    const std::filesystem::path target = path.is_relative() ? std::filesystem::absolute(path) : path;
+    const std::filesystem::path target = sys::absolutePath(path);
     // Removed on every way out but the rename, a request to end at once included.
     config::TemporaryFile guard(config::temporaryBeside(target));
     const std::filesystem::path& temporary = guard.path();

@@ -5,6 +5,7 @@
 #include "report/listing_stats.h"
 #include "text/gbk_text.h"
 
+#include "sys/paths.h"
 #include <xlsxwriter.h>
 
 #include <cerrno>
@@ -77,7 +78,7 @@ ExportResult writeWorkbook(const table::ResultTable& table, const std::filesyste
         return result;
     };
 
-    const std::filesystem::path target = path.is_relative() ? std::filesystem::absolute(path) : path;
+    const std::filesystem::path target = sys::absolutePath(path);
     std::error_code ec;
     const std::filesystem::path folder = target.parent_path();
     if (path.empty() || target.filename().empty()) return fail(text::gbk("文件名为空"));

@@ -18,6 +18,22 @@ std::string pathToUtf8(const std::filesystem::path& path);
 // The folder of the running executable (the current folder when unknown).
 std::filesystem::path programDir();
 
+// `path` made absolute the way the system itself does it (on Windows
+// GetFullPathNameW, which keeps \\server\share and \\?\ roots that the C++
+// library's absolute() turns into paths on the current drive). Relative paths
+// are taken from the current folder; `path` itself when that fails.
+std::filesystem::path absolutePath(const std::filesystem::path& path);
+
+// The path of the existing file or folder `path` with every link followed, in
+// the system's own form (on Windows GetFinalPathNameByHandleW, which also takes
+// \\?\ paths the C++ library cannot resolve); empty when it cannot be found.
+std::filesystem::path resolvedPath(const std::filesystem::path& path);
+
+// Where the program keeps the data files of the libraries it carries instead of
+// linking them in (on Windows res/ beside the program: the code-page tables);
+// empty where the system's own libraries bring their data.
+std::filesystem::path bundledLibraryDataDir();
+
 // The per-user data folder: %APPDATA%\Shelfwatch on Windows; $XDG_DATA_HOME/shelfwatch
 // or ~/.local/share/shelfwatch elsewhere (a folder under the temp folder at worst).
 std::filesystem::path userDataDir();

@@ -17,6 +17,21 @@ std::filesystem::path programDir() {
     return std::filesystem::current_path(ec);
 }
 
+std::filesystem::path absolutePath(const std::filesystem::path& path) {
+    if (path.empty()) return path;
+    std::error_code ec;
+    std::filesystem::path out = std::filesystem::absolute(path, ec);
+    return ec ? path : out;
+}
+
+std::filesystem::path resolvedPath(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::path out = std::filesystem::canonical(path, ec);
+    return ec ? std::filesystem::path() : out;
+}
+
+std::filesystem::path bundledLibraryDataDir() { return {}; }
+
 std::filesystem::path userDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME");
         xdg && *xdg && std::filesystem::path(xdg).is_absolute())

@@ -1,9 +1,11 @@
 // Code-page conversions and the traditional-to-simplified table. ICU converters
-// keep state and are not thread-safe, so each thread holds its own pair.
+// keep state and are not thread-safe: a conversion borrows one from a pool.
 #include "text/gbk_text.h"
 
+#include "sys/paths.h"
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
+#include <unicode/udata.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
@@ -11,6 +13,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -33,7 +38,42 @@ struct ConverterCloser {
 };
 using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
 
+// Where the program carries the code-page tables itself (Windows: res/ beside it,
+// cut down to the converters used here), they are handed to ICU once, from
+// memory, before its first use: the file is read through a wide path, so the
+// program runs from any folder. Elsewhere the system's ICU brings its own data.
+void loadBundledData() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const std::filesystem::path dir = sys::bundledLibraryDataDir();
+        if (dir.empty()) return;
+        std::FILE* file = sys::openFile(dir / (U_ICUDATA_NAME ".dat"), "rb");
+        if (file == nullptr) return;  // no converter opens: every conversion gives empty text
+        // Kept for the life of the process, as ICU requires; aligned for its tables.
+        static std::vector<std::uint64_t> data;
+        constexpr std::size_t kMaxBytes = 64u * 1024 * 1024;
+        std::vector<std::uint64_t> chunk(8192);
+        std::size_t total = 0;
+        for (;;) {
+            const std::size_t n = std::fread(chunk.data(), 1, chunk.size() * sizeof(std::uint64_t), file);
+            if (n == 0) break;
+            if (total + n > kMaxBytes) {
+                total = 0;
+                break;
+            }
+            data.resize((total + n + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
+            std::memcpy(reinterpret_cast<char*>(data.data()) + total, chunk.data(), n);
+            total += n;
+        }
+        std::fclose(file);
+        if (total == 0) return;
+        UErrorCode err = U_ZERO_ERROR;
+        udata_setCommonData(data.data(), &err);
+    });
+}
+
 ConverterPtr openGbk(bool forEncoding) {
+    loadBundledData();
     UErrorCode err = U_ZERO_ERROR;
     ConverterPtr conv(ucnv_open("windows-936", &err));
     if (U_FAILURE(err)) return nullptr;
@@ -47,15 +87,10 @@ ConverterPtr openGbk(bool forEncoding) {
     return U_FAILURE(err) ? nullptr : std::move(conv);
 }
 
-UConverter* encoder() {
-    thread_local ConverterPtr conv = openGbk(true);
-    if (conv) ucnv_reset(conv.get());
-    return conv.get();
-}
-
 // The encoder that writes "?" for a character without a GBK form and goes on,
 // as the platform's conversion does with its default character.
 ConverterPtr openReplacingGbk() {
+    loadBundledData();
     UErrorCode err = U_ZERO_ERROR;
     ConverterPtr conv(ucnv_open("windows-936", &err));
     if (U_FAILURE(err)) return nullptr;
@@ -64,20 +99,73 @@ ConverterPtr openReplacingGbk() {
     return U_FAILURE(err) ? nullptr : std::move(conv);
 }
 
-UConverter* replacingEncoder() {
-    thread_local ConverterPtr conv = openReplacingGbk();
-    if (conv) ucnv_reset(conv.get());
-    return conv.get();
+enum class ConverterKind { Encoder, ReplacingEncoder, Decoder };
+
+// Idle converters of each kind, borrowed for one conversion and given back.
+// Not one per thread: objects with destructors in thread-local storage are not
+// safe with MinGW's runtime on Windows (it can free a thread's storage before it
+// runs their destructors, which then read freed memory as a worker thread ends).
+class ConverterPool {
+  public:
+    ConverterPtr take(ConverterKind kind) {
+        {
+            std::lock_guard lock(m_mutex);
+            std::vector<ConverterPtr>& idle = m_idle[static_cast<std::size_t>(kind)];
+            if (!idle.empty()) {
+                ConverterPtr conv = std::move(idle.back());
+                idle.pop_back();
+                return conv;
+            }
+        }
+        switch (kind) {
+            case ConverterKind::Encoder:
+                return openGbk(true);
+            case ConverterKind::ReplacingEncoder:
+                return openReplacingGbk();
+            case ConverterKind::Decoder:
+                break;
+        }
+        return openGbk(false);
+    }
+    void give(ConverterKind kind, ConverterPtr conv) {
+        if (!conv) return;
+        ucnv_reset(conv.get());
+        std::lock_guard lock(m_mutex);
+        std::vector<ConverterPtr>& idle = m_idle[static_cast<std::size_t>(kind)];
+        // More are idle only after a burst of threads; those are closed.
+        if (idle.size() < kMaxIdle) idle.push_back(std::move(conv));
+    }
+
+  private:
+    static constexpr std::size_t kMaxIdle = 64;
+    std::mutex m_mutex;
+    std::array<std::vector<ConverterPtr>, 3> m_idle;
+};
+
+ConverterPool& converterPool() {
+    // Never destroyed: conversions may still run on other threads while the
+    // process ends.
+    static ConverterPool* pool = new ConverterPool;
+    return *pool;
 }
 
-UConverter* decoder() {
-    thread_local ConverterPtr conv = openGbk(false);
-    if (conv) ucnv_reset(conv.get());
-    return conv.get();
-}
+// One converter of a kind, reset, for the life of this object.
+class Converter {
+  public:
+    explicit Converter(ConverterKind kind) : m_kind(kind), m_conv(converterPool().take(kind)) {}
+    ~Converter() { converterPool().give(m_kind, std::move(m_conv)); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    UConverter* get() const { return m_conv.get(); }
+
+  private:
+    ConverterKind m_kind;
+    ConverterPtr m_conv;
+};
 
 std::string encodeGbk(const UChar* units, std::size_t count, bool replacing = false) {
-    UConverter* conv = replacing ? replacingEncoder() : encoder();
+    const Converter lease(replacing ? ConverterKind::ReplacingEncoder : ConverterKind::Encoder);
+    UConverter* conv = lease.get();
     if (conv == nullptr || count == 0) return {};
     // At most two bytes per unit: anything longer has no GBK form and either
     // stops us or is one "?" (a surrogate pair, two units, gives one byte).
@@ -91,7 +179,8 @@ std::string encodeGbk(const UChar* units, std::size_t count, bool replacing = fa
 }
 
 std::u16string decodeGbk(std::string_view gbk) {
-    UConverter* conv = decoder();
+    const Converter lease(ConverterKind::Decoder);
+    UConverter* conv = lease.get();
     if (conv == nullptr || gbk.empty()) return {};
     std::u16string out(gbk.size() + 8, u'\0');
     UChar* target = reinterpret_cast<UChar*>(out.data());
@@ -187,7 +276,8 @@ using PairTable = std::vector<char16_t>;
 
 PairTable buildPairTable() {
     PairTable table(65536, u'\0');
-    UConverter* conv = decoder();
+    const Converter lease(ConverterKind::Decoder);
+    UConverter* conv = lease.get();
     if (conv == nullptr) return table;
     for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
         for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {

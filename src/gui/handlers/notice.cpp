@@ -29,8 +29,8 @@ void reloadIfAsked(GuiContext& ctx, double readyState, bool hasMarker) {
 
 void openNotice(GuiContext& ctx, const std::string& mode, const std::string& referrer,
                 const std::string& version) {
-    // Without a display nobody could close the welcome window; the flag is left
-    // for the first start that has one.
+    // In a task run (headless) nobody could close the welcome window; it is
+    // neither shown nor recorded, the flag is left for the first start by hand.
     if (!dialogs::isHeadless() && config::takeFirstRun(ctx.walk.dataDir)) {
         WelcomeWindow welcome(pageUrl(config::sponsorTarget(ctx.walk.market, resDir())), &ctx.window);
         welcome.setSponsorListing(pageUrl(config::sponsorListingTarget(ctx.walk.market, resDir())));

@@ -1,7 +1,7 @@
 // The unattended run started by the "task" argument: every saved task in turn,
-// on the window thread, with the main window hidden. With a display, a message
-// a query raises waits for its click; headless it goes to standard error. Both
-// are kept in the run's run.log.
+// on the window thread, with no window shown on any system: a message a query
+// raises goes to standard error and the run's run.log, and the run ends by
+// itself (main.cpp makes a task run headless).
 #include "task/task_run.h"
 
 #include "gui/dialogs.h"
