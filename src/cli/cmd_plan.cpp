@@ -10,6 +10,7 @@
 #include "plan/listing_plan.h"
 #include "plan/plan_input.h"
 #include "plan/plan_output.h"
+#include "sys/paths.h"
 
 #include <iostream>
 #include <limits>
@@ -37,7 +38,8 @@ int runPlan(CliContext& context, const CLI::App& command, const PlanOptions& opt
         return usageError(command, "only one of --mine and --against can read standard input");
     }
     plan::PrimeHours prime = plan::primeHoursSetting(context.app.dataDir);
-    if (!options.prime.empty() && !plan::parsePrimeHours(options.prime, prime)) {
+    // Given, even empty, it names the hours: an empty value names none.
+    if (command.count("--prime") > 0 && !plan::parsePrimeHours(options.prime, prime)) {
         return usageError(command,
                           "--prime takes two hours from 0 to 23, the first not after the last, "
                           "such as 9-23, not \"" +
@@ -50,7 +52,7 @@ int runPlan(CliContext& context, const CLI::App& command, const PlanOptions& opt
                           "a run is named by its number in 'history', not \"" + options.againstRun + "\"");
     }
     plan::PlanFormat format = plan::PlanFormat::Csv;
-    const fs::path out = fs::path(std::u8string(options.out.begin(), options.out.end()));
+    const fs::path out = sys::pathFromUtf8(options.out);
     if (!options.out.empty()) {
         if (!plan::planFormatOf(out, format)) {
             return usageError(command, "--out takes a .csv, .json, .xlsx or .ics file");
@@ -73,6 +75,10 @@ int runPlan(CliContext& context, const CLI::App& command, const PlanOptions& opt
     if (!competition.read.ok) {
         std::cerr << "shelfwatch-cli: " << competition.read.error << "\n";
         return options.againstRun.empty() ? kExitFile : kExitFailure;
+    }
+    if (!context.quiet && mine.duplicates > 0) {
+        std::cerr << "shelfwatch-cli: note: " << mine.duplicates
+                  << " rows of --mine name an item listed before them and were left out\n";
     }
     if (!context.quiet && competition.ownSkipped > 0) {
         std::cerr << "shelfwatch-cli: note: " << competition.ownSkipped

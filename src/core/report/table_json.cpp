@@ -163,10 +163,10 @@ class ListingSax final : public nlohmann::json_sax<nlohmann::json> {
         if (atRecordLevel()) {
             m_inRecord = false;
             ListingTexts listing;
-            listing.title = text::utf8ToGbk(m_fields.title);
-            listing.start = text::utf8ToGbk(pick(m_fields.startTime, m_fields.startIso));
-            listing.end = text::utf8ToGbk(pick(m_fields.endTime, m_fields.endIso));
-            listing.url = text::utf8ToGbk(m_fields.url);
+            listing.title = text::utf8ToGbkReplacing(m_fields.title);
+            listing.start = text::utf8ToGbkReplacing(pick(m_fields.startTime, m_fields.startIso));
+            listing.end = text::utf8ToGbkReplacing(pick(m_fields.endTime, m_fields.endIso));
+            listing.url = text::utf8ToGbkReplacing(m_fields.url);
             m_sink(std::move(listing));
         }
         m_stack.pop_back();
