@@ -3,6 +3,7 @@
 // empty history is a history without runs, tables come through pipes and FIFOs
 // in every format, titles with characters that have no GBK form keep their rows,
 // long output names work, and each failed write is named.
+#include "config/ini_file.h"
 #include "report/workbook_reader.h"
 #include "text/gbk_text.h"
 
@@ -76,10 +77,7 @@ TEST_F(HostileFilesTest, AFifoInPlaceOfADataFileIsRefusedAtOnce) {
     ASSERT_EQ(cli({"search", "连衣裙", "--out", (dataDir / "r.csv").string()}).exitCode, 0);
     std::ofstream(dataDir / "task_cfg.ini") << "[1]\noption=keyword\nword=x\nys=0\n";
     std::ofstream(dataDir / "cookies.txt") << "# Netscape HTTP Cookie File\n";
-    {
-        std::ofstream market(dataDir / "market.ini", std::ios::app);
-        market << "\n[net]\ncookieFile=cookies.txt\n";
-    }
+    ASSERT_TRUE(config::iniWrite(dataDir / "market.ini", "net", "cookieFile", "cookies.txt"));
     const std::vector<std::vector<std::string>> commands = {
         {"history"},
         {"diff", "1", "2"},

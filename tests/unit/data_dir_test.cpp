@@ -109,7 +109,9 @@ TEST(DataDir, OnlyRegularFilesOfTheDataFolderPassItsTest) {
         EXPECT_EQ(shelfwatch::config::dataFileProblem(root / c.name), c.problem);
         std::string error;
         EXPECT_EQ(shelfwatch::config::checkDataFile(root / c.name, error), std::string(c.problem).empty());
-        if (*c.problem != 0) EXPECT_NE(error.find(std::string(c.name) + " " + c.problem), std::string::npos);
+        if (*c.problem != 0) {
+            EXPECT_NE(error.find(std::string(c.name) + " " + c.problem), std::string::npos) << error;
+        }
     }
     // The history's companions are checked with it.
     fs::rename(root / "fifo", root / "history.sqlite-shm");
