@@ -77,8 +77,7 @@ int runHistory(CliContext& context, const CLI::App& command, const HistoryOption
     history::HistoryStore store(history::historyFile(context.app.dataDir));
     std::string error;
     // Listing only reads; pruning opens for writing, which also checks the file.
-    const bool opened =
-        prune ? store.openExistingForWriting(error) : store.openExisting(error);
+    const bool opened = prune ? store.openExistingForWriting(error) : store.openExisting(error);
     if (!opened && store.missing()) {
         // No file yet is an empty history, not a failure.
         if (!prune) printRuns({}, options.json);

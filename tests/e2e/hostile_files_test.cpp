@@ -84,8 +84,8 @@ TEST_F(HostileFilesTest, AFifoInPlaceOfADataFileIsRefusedAtOnce) {
         {"plan", "--mine", (dataDir / "r.csv").string(), "--against-run", "1"},
         {"task"},
     };
-    for (const char* name : {"history.sqlite", "history.sqlite-wal", "configs.ini", "market.ini", "task_cfg.ini",
-                             "cookies.txt"}) {
+    for (const char* name : {"history.sqlite", "history.sqlite-wal", "configs.ini", "market.ini",
+                             "task_cfg.ini", "cookies.txt"}) {
         const fs::path file = dataDir / name;
         const fs::path aside = dataDir / (std::string(name) + ".aside");
         std::error_code ignored;
@@ -229,7 +229,8 @@ TEST_F(HostileFilesTest, CharactersWithoutAGbkFormKeepTheirRows) {
         << "\xEF\xBB\xBF序号,标题,地址,开始日期,结束日期\r\n"
            "1,😀一,https://item.taobao.com/item.htm?id=2😀x,2014年7月28日9时,2014年8月4日9时\r\n"
            "2,😀,https://item.taobao.com/item.htm?id=3,2014年7月28日9时,2014年8月4日10时\r\n";
-    const CliRun planned = cli({"plan", "--mine", emojiJson.string(), "--against", emojiCsv.string(), "--json"});
+    const CliRun planned =
+        cli({"plan", "--mine", emojiJson.string(), "--against", emojiCsv.string(), "--json"});
     ASSERT_EQ(planned.exitCode, 0) << planned.err;
     const nlohmann::json plan = nlohmann::json::parse(planned.out);
     const CliRun plainPlan = cli({"plan", "--mine", json.string(), "--against", emojiCsv.string(), "--json"});
@@ -245,9 +246,10 @@ TEST_F(HostileFilesTest, CharactersWithoutAGbkFormKeepTheirRows) {
     EXPECT_EQ(minePlan[1]["title"], "?");
 
     const fs::path planXlsx = dataDir / "emoji-plan.xlsx";
-    ASSERT_EQ(cli({"plan", "--mine", emojiJson.string(), "--against", json.string(), "--out", planXlsx.string()})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        cli({"plan", "--mine", emojiJson.string(), "--against", json.string(), "--out", planXlsx.string()})
+            .exitCode,
+        0);
     const report::WorkbookContent book = report::readWorkbook(planXlsx);
     ASSERT_TRUE(book.ok) << book.error;
     ASSERT_EQ(book.rows.size(), plan.size() + 1);
@@ -258,10 +260,12 @@ TEST_F(HostileFilesTest, CharactersWithoutAGbkFormKeepTheirRows) {
 // never left out.
 TEST_F(HostileFilesTest, APlanWorkbookShortensTitlesLongerThanACellHolds) {
     const fs::path mine = dataDir / "mine.csv";
-    std::ofstream(mine, std::ios::binary) << "\xEF\xBB\xBF序号,标题,地址,结束日期\r\n1," << std::string(40000, 'T')
-                                          << ",https://item.taobao.com/item.htm?id=1,2014年8月4日9时\r\n";
+    std::ofstream(mine, std::ios::binary)
+        << "\xEF\xBB\xBF序号,标题,地址,结束日期\r\n1," << std::string(40000, 'T')
+        << ",https://item.taobao.com/item.htm?id=1,2014年8月4日9时\r\n";
     const fs::path xlsx = dataDir / "plan.xlsx";
-    const CliRun run = cli({"plan", "--mine", mine.string(), "--against", mine.string(), "--out", xlsx.string()});
+    const CliRun run =
+        cli({"plan", "--mine", mine.string(), "--against", mine.string(), "--out", xlsx.string()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const report::WorkbookContent book = report::readWorkbook(xlsx);
     ASSERT_TRUE(book.ok) << book.error;
@@ -313,8 +317,9 @@ TEST_F(HostileFilesTest, AnItemListedTwiceIsPlannedOnce) {
            "5,无地址,,\r\n"
            "6,无地址,,\r\n";
     const fs::path against = dataDir / "against.csv";
-    std::ofstream(against, std::ios::binary) << "\xEF\xBB\xBF序号,标题,地址,结束日期\r\n"
-                                                "1,别人,https://item.taobao.com/item.htm?id=0007,2014年8月4日9时\r\n";
+    std::ofstream(against, std::ios::binary)
+        << "\xEF\xBB\xBF序号,标题,地址,结束日期\r\n"
+           "1,别人,https://item.taobao.com/item.htm?id=0007,2014年8月4日9时\r\n";
     const CliRun run = cli({"plan", "--mine", mine.string(), "--against", against.string(), "--json"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const nlohmann::json plan = nlohmann::json::parse(run.out);
@@ -326,9 +331,9 @@ TEST_F(HostileFilesTest, AnItemListedTwiceIsPlannedOnce) {
     EXPECT_EQ(run.err.find("seller's own"), std::string::npos) << run.err;
 
     const fs::path ics = dataDir / "plan.ics";
-    ASSERT_EQ(cli({"plan", "--mine", mine.string(), "--against", against.string(), "--out", ics.string()})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        cli({"plan", "--mine", mine.string(), "--against", against.string(), "--out", ics.string()}).exitCode,
+        0);
     const std::string calendar = readFile(ics);
     std::set<std::string> uids;
     std::size_t events = 0;

@@ -349,10 +349,10 @@ TEST_F(TaskRunTest, ReportsOfOneRunNeverReplaceEachOther) {
     const testing::CliRun cli = market.cli({"task"});
     ASSERT_EQ(cli.exitCode, 0) << cli.err;
     const fs::path folder = reportsRoot / gbkPath(gbk("2014年7月31日8时"));
-    EXPECT_EQ(filesIn(folder), sorted({"changes.txt", "run.log", gbk("抓取关键词 连衣裙.txt"),
-                                       gbk("抓取关键词 连衣裙 (2).txt"), gbk("抓取关键词 _.txt"),
-                                       gbk("抓取关键词 _ (2).txt"), gbk("抓取关键词 _ (3).txt"),
-                                       gbk("抓取关键词 down.txt")}));
+    EXPECT_EQ(filesIn(folder),
+              sorted({"changes.txt", "run.log", gbk("抓取关键词 连衣裙.txt"),
+                      gbk("抓取关键词 连衣裙 (2).txt"), gbk("抓取关键词 _.txt"), gbk("抓取关键词 _ (2).txt"),
+                      gbk("抓取关键词 _ (3).txt"), gbk("抓取关键词 down.txt")}));
     const std::string log = testing::readFile(folder / "run.log");
     EXPECT_NE(log.find("2 report \"抓取关键词 连衣裙.txt\" is the name of an earlier report of this run; "
                        "written as \"抓取关键词 连衣裙 (2).txt\""),

@@ -98,7 +98,8 @@ TEST_F(AtomicFileTest, TargetNamesOfTheLongestLegalLengthAreWritten) {
         EXPECT_LE(temporary.filename().u8string().size(), 255u);
         std::string error;
         EXPECT_TRUE(config::checkWritableTarget(target, error)) << error;
-        EXPECT_TRUE(config::writeFileAtomically(target, [](std::ostream& out) { out << "rows"; }, error))
+        EXPECT_TRUE(config::writeFileAtomically(
+            target, [](std::ostream& out) { out << "rows"; }, error))
             << bytes << ": " << error;
         EXPECT_EQ(testing::readFile(target), "rows");
     }

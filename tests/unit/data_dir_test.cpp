@@ -84,7 +84,8 @@ TEST(DataDir, FindsTheDeployedFilesBesideTheProgramOrInstalled) {
 // Nothing but a regular file is opened from the data folder: a FIFO would
 // block the open forever, a device never end. Missing is fine (nothing to open).
 TEST(DataDir, OnlyRegularFilesOfTheDataFolderPassItsTest) {
-    const fs::path root = fs::temp_directory_path() / ("data-file-test-" + std::to_string(std::random_device{}()));
+    const fs::path root =
+        fs::temp_directory_path() / ("data-file-test-" + std::to_string(std::random_device{}()));
     fs::create_directories(root / "folder");
     std::ofstream(root / "file") << "x";
     ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0600), 0);

@@ -141,10 +141,10 @@ TEST(TableJson, ReadsBackWhatItWrites) {
 // the row keeps its title.
 TEST(TableJson, CharactersWithoutAGbkFormBecomeQuestionMarks) {
     std::string error;
-    const std::vector<ListingTexts> back = listingsOf(
-        R"([{"title":"😀连衣裙","url":"http://x/item.htm?id=2😀x","endTime":"2014年8月1日8时"},)"
-        R"({"title":"한국어 ไทย"}])",
-        error);
+    const std::vector<ListingTexts> back =
+        listingsOf(R"([{"title":"😀连衣裙","url":"http://x/item.htm?id=2😀x","endTime":"2014年8月1日8时"},)"
+                   R"({"title":"한국어 ไทย"}])",
+                   error);
     EXPECT_EQ(error, "");
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[0].title, "?" + gbk("连衣裙"));

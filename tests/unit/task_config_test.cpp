@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -159,7 +159,8 @@ TEST(TaskRunNames, ReportNamesOfOneRunAreDistinct) {
     std::set<std::string> taken;
     EXPECT_EQ(task::distinctReportName("a b.txt", taken, 255), "a b.txt");
     EXPECT_EQ(task::distinctReportName("a b.txt", taken, 255), "a b (2).txt");
-    EXPECT_EQ(task::distinctReportName("A B.TXT", taken, 255), "A B (3).TXT");  // as a file system ignoring case sees it
+    EXPECT_EQ(task::distinctReportName("A B.TXT", taken, 255),
+              "A B (3).TXT");  // as a file system ignoring case sees it
     EXPECT_EQ(task::distinctReportName("a b (2).txt", taken, 255), "a b (2) (2).txt");
     // A name at the bound is shortened to make room for the number.
     const std::string longName = std::string(20, 'x') + ".txt";

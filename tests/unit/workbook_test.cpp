@@ -555,7 +555,8 @@ TEST_F(WorkbookTest, AWorkbookReadsFromAStreamAsFromItsFile) {
     ASSERT_TRUE(exportResultTable(table, true, path, clock, panel).ok);
     auto titlesOf = [](const std::string& source, std::istream& in) {
         std::vector<std::string> titles;
-        const TableImport read = readTable(source, in, [&titles](ListingTexts&& row) { titles.push_back(row.title); });
+        const TableImport read =
+            readTable(source, in, [&titles](ListingTexts&& row) { titles.push_back(row.title); });
         EXPECT_TRUE(read.ok) << read.error;
         EXPECT_EQ(read.listings, static_cast<std::int64_t>(titles.size()));
         return titles;
@@ -571,7 +572,8 @@ TEST_F(WorkbookTest, AWorkbookReadsFromAStreamAsFromItsFile) {
     std::istringstream again(bytes.str());
     TableImportLimits limits;
     limits.workbook.maxFileBytes = 100;
-    const TableImport refused = readTable("-", again, [](ListingTexts&&) {}, TableColumns::Listing, limits);
+    const TableImport refused = readTable(
+        "-", again, [](ListingTexts&&) {}, TableColumns::Listing, limits);
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.error, "workbook file beyond the size limit");
 }
@@ -585,7 +587,8 @@ TEST_F(WorkbookTest, TheWriterShortensLongCellsAndReportsEveryError) {
         WorkbookWriter writer(path);
         const int sheet = writer.addSheet();
         writer.text(sheet, 0, 1, std::string(kMaxCellChars + 10, 'x'));
-        writer.text(sheet, 1, 1, std::string(2 * (kMaxCellChars + 10), '\xB1'));  // one double-byte character, repeated
+        writer.text(sheet, 1, 1,
+                    std::string(2 * (kMaxCellChars + 10), '\xB1'));  // one double-byte character, repeated
         ASSERT_TRUE(writer.finish()) << writer.error();
     }
     const WorkbookContent content = readWorkbook(path);

@@ -1,9 +1,9 @@
 #include "config/atomic_file.h"
 
 #include "config/interrupt_watch.h"
+#include "text/gbk_text.h"
 
 #include "sys/paths.h"
-#include "text/gbk_text.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -93,7 +93,8 @@ bool writeXlsx(const ListingPlan& plan, const std::filesystem::path& path, std::
     }
     report::WorkbookWriter workbook(path);
     const int sheet = workbook.addSheet();
-    for (int c = 0; c < kPlanColumns; ++c) workbook.text(sheet, 0, c, planColumnTitles()[static_cast<std::size_t>(c)]);
+    for (int c = 0; c < kPlanColumns; ++c)
+        workbook.text(sheet, 0, c, planColumnTitles()[static_cast<std::size_t>(c)]);
     for (std::size_t r = 0; r < plan.entries.size(); ++r) {
         const auto cells = planCells(plan.entries[r]);
         for (int c = 0; c < kPlanColumns; ++c) {

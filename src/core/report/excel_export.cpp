@@ -24,7 +24,8 @@ void writeStatisticsSheet(WorkbookWriter& workbook, int sheet, const table::Resu
         const item::DateTime day = item::addDays(grid.today, d);
         const std::size_t row = static_cast<std::size_t>(d) + 1;
         workbook.text(sheet, row, 0, item::dateTimeText(day) + " " + weekdayName(day));
-        for (int h = 0; h < kSlotHours; ++h) workbook.text(sheet, row, h + 1, std::to_string(grid.counts[d][h]));
+        for (int h = 0; h < kSlotHours; ++h)
+            workbook.text(sheet, row, h + 1, std::to_string(grid.counts[d][h]));
     }
     stats.close();
 }
@@ -35,7 +36,9 @@ std::string failure(const std::filesystem::path& path, const std::string& causeG
 
 }  // namespace
 
-std::string pathText(const std::filesystem::path& path) { return text::utf8ToGbkReplacing(sys::pathToUtf8(path)); }
+std::string pathText(const std::filesystem::path& path) {
+    return text::utf8ToGbkReplacing(sys::pathToUtf8(path));
+}
 
 std::string exportDoneMessage(const std::filesystem::path& path) {
     return text::gbk("完成操作\r\n") + pathText(path);
@@ -66,7 +69,8 @@ ExportResult writeWorkbook(const table::ResultTable& table, const std::filesyste
         if (hooks.perRow) hooks.perRow();
         const table::ItemRecord row = table.row(r);
         for (int c = 0; c < columns && c < table::kColumnCount; ++c) {
-            workbook.text(sheet1, static_cast<std::size_t>(r) + 1, c, text::replaceAll(row.field(c), "\r\n", " "));
+            workbook.text(sheet1, static_cast<std::size_t>(r) + 1, c,
+                          text::replaceAll(row.field(c), "\r\n", " "));
         }
     }
     writeStatisticsSheet(workbook, sheet2, table, clock);

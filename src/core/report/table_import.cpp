@@ -157,8 +157,7 @@ std::string takeFirstBytes(std::streambuf& in, std::size_t count) {
     std::string bytes(count, '\0');
     std::size_t got = 0;
     while (got < count) {
-        const std::streamsize read =
-            in.sgetn(bytes.data() + got, static_cast<std::streamsize>(count - got));
+        const std::streamsize read = in.sgetn(bytes.data() + got, static_cast<std::streamsize>(count - got));
         if (read <= 0) break;
         got += static_cast<std::size_t>(read);
     }
@@ -240,12 +239,14 @@ TableImport readWorkbookRows(const fs::path* file, const std::string& kept, std:
         content = readWorkbook(copy.path(), limits.workbook);
     }
     if (!content.ok) {
-        result.error = content.error;
+        // The window's words for it, with the cause.
+        result.error = "打开excel文件失败！ (" + content.error + ")";
         return result;
     }
     for (WorkbookRow& row : content.rows) {
         ++result.listings;
-        sink(ListingTexts{std::move(row.title), std::move(row.start), std::move(row.end), std::move(row.url)});
+        sink(
+            ListingTexts{std::move(row.title), std::move(row.start), std::move(row.end), std::move(row.url)});
     }
     result.ok = true;
     return result;

@@ -509,7 +509,8 @@ void finishXlsx(WorkbookContent& content, SheetPass& sheet, const std::vector<st
     sheet.finishRows();
     content.usedRows = usedHeight(sheet.firstRow, sheet.lastRow);
     auto expand = [&](const CellText& cell) -> std::string {
-        return cell.shared < 0 ? text::utf8ToGbkReplacing(cell.text) : shared[static_cast<std::size_t>(cell.shared)];
+        return cell.shared < 0 ? text::utf8ToGbkReplacing(cell.text)
+                               : shared[static_cast<std::size_t>(cell.shared)];
     };
     for (SheetRow& row : sheet.rows) {
         if (row.row > content.usedRows) break;

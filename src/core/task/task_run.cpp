@@ -191,7 +191,8 @@ const std::string& categoryReportTitle() {
     return kTitle;
 }
 
-std::string distinctReportName(const std::string& utf8Name, std::set<std::string>& taken, std::size_t maxBytes) {
+std::string distinctReportName(const std::string& utf8Name, std::set<std::string>& taken,
+                               std::size_t maxBytes) {
     auto folded = [](std::string name) {
         for (char& c : name) {
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -52,7 +52,8 @@ inline constexpr int kCategoryPageSize = 44;
 // `utf8Name` when no name of `taken` is the same but for ASCII case, else the
 // name with " (2)", " (3)", ... before its extension, shortened to `maxBytes`;
 // the name given is added to `taken`. Keeps reports of one run apart.
-std::string distinctReportName(const std::string& utf8Name, std::set<std::string>& taken, std::size_t maxBytes);
+std::string distinctReportName(const std::string& utf8Name, std::set<std::string>& taken,
+                               std::size_t maxBytes);
 
 // The run's folder name: the date-time text of the tables (GBK).
 std::string runStamp(item::DateTime now);
