@@ -3,7 +3,7 @@
 #include "text/gbk_text.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <utility>
 
 namespace shelfwatch::plan {
 namespace {
@@ -22,18 +22,34 @@ class MineCollector {
     explicit MineCollector(std::vector<PlanItem>& items) : m_items(items) {}
 
     void add(std::string url, std::string title, const std::string& endText) {
-        if (!url.empty() && !m_keys.insert(history::itemKey(url)).second) {
-            ++m_duplicates;
-            return;
-        }
         m_items.push_back(planItem(std::move(url), std::move(title), endText));
     }
-    std::int64_t duplicates() const { return m_duplicates; }
+    // Leaves out every item whose key an earlier item has; how many. Sorting
+    // the keys once costs far less than a hash set grown row by row.
+    std::int64_t removeDuplicates() {
+        std::vector<std::pair<std::string, std::size_t>> keys;
+        keys.reserve(m_items.size());
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            if (!m_items[i].url.empty()) keys.emplace_back(history::itemKey(m_items[i].url), i);
+        }
+        std::sort(keys.begin(), keys.end());
+        std::vector<bool> later(m_items.size(), false);
+        for (std::size_t k = 1; k < keys.size(); ++k) {
+            if (keys[k].first == keys[k - 1].first) later[keys[k].second] = true;
+        }
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            if (later[i]) continue;
+            if (kept != i) m_items[kept] = std::move(m_items[i]);
+            ++kept;
+        }
+        const auto removed = static_cast<std::int64_t>(m_items.size() - kept);
+        m_items.resize(kept);
+        return removed;
+    }
 
   private:
     std::vector<PlanItem>& m_items;
-    std::unordered_set<std::string> m_keys;
-    std::int64_t m_duplicates = 0;
 };
 
 }  // namespace
@@ -62,7 +78,7 @@ MineRead readMine(const std::string& source, std::istream& standardInput) {
             if (mine.items.empty() && (row.title == titleTitle || row.title == titleTitle + "a")) return;
             collector.add(std::move(row.url), std::move(row.title), row.end);
         });
-    mine.duplicates = collector.duplicates();
+    mine.duplicates = collector.removeDuplicates();
     return mine;
 }
 
@@ -76,18 +92,20 @@ std::vector<PlanItem> mineOfTable(const table::ResultTable& table) {
         if (title.empty() && url.empty()) continue;
         collector.add(std::move(url), std::move(title), table.cell(r, table::kEndTime));
     }
+    collector.removeDuplicates();
     return items;
 }
 
 CompetitionCounter::CompetitionCounter(const std::vector<PlanItem>& mine) {
     for (const PlanItem& item : mine) {
-        if (!item.url.empty()) m_mineKeys.insert(history::itemKey(item.url));
+        if (!item.url.empty()) m_mineKeys.push_back(history::itemKey(item.url));
     }
+    std::sort(m_mineKeys.begin(), m_mineKeys.end());
 }
 
 bool CompetitionCounter::isMine(std::string_view url) const {
     if (url.empty() || m_mineKeys.empty()) return false;
-    return m_mineKeys.count(history::itemKey(url)) != 0;
+    return std::binary_search(m_mineKeys.begin(), m_mineKeys.end(), history::itemKey(url));
 }
 
 void CompetitionCounter::add(std::string_view url, std::string_view endText) {

@@ -20,7 +20,6 @@
 #include <istream>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace shelfwatch::plan {
@@ -61,8 +60,9 @@ class CompetitionCounter {
   private:
     bool isMine(std::string_view url) const;
 
-    // The seller's items by history::itemKey, the one key of an item everywhere.
-    std::unordered_set<std::string> m_mineKeys;
+    // The seller's items by history::itemKey, the one key of an item
+    // everywhere; sorted.
+    std::vector<std::string> m_mineKeys;
     report::WeekGrid m_week;
     std::int64_t m_counted = 0;
     std::int64_t m_ownSkipped = 0;

@@ -91,7 +91,9 @@ TableImport readListings(std::istream& in, const ListingSink& sink, const TableI
         sink(std::move(listing));
     };
     if (first == '[' || first == '{') {
-        result.ok = readJsonListings(in, count, result.error, limits.json);
+        // What the statistics read needs no conversion (as for a CSV).
+        result.ok = readJsonListings(in, count, result.error, limits.json,
+                                     modes[table::kTitle] == table::CsvField::Presence);
         return result;
     }
     table::TableCsvReader reader(in, limits.csv);

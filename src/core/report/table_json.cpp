@@ -75,8 +75,8 @@ constexpr std::size_t kMaxJsonDepth = 64;
 class JsonRecordReader {
   public:
     JsonRecordReader(std::streambuf& in, JsonReadLimits limits,
-                     const std::function<void(ListingTexts&&)>& sink)
-        : m_in(in), m_limits(limits), m_sink(sink) {}
+                     const std::function<void(ListingTexts&&)>& sink, bool statisticsOnly)
+        : m_in(in), m_limits(limits), m_sink(sink), m_statisticsOnly(statisticsOnly) {}
 
     bool run(std::string& error) {
         skipBlanks(true);
@@ -152,6 +152,13 @@ class JsonRecordReader {
             if (key == "endIso") endIso = text;
         }
         ListingTexts listing;
+        if (m_statisticsOnly) {
+            if (!title.empty()) listing.title = title.substr(0, 1);
+            listing.start = pick(startTime, startIso);
+            listing.end = pick(endTime, endIso);
+            m_sink(std::move(listing));
+            return;
+        }
         listing.title = text::utf8ToGbkReplacing(title);
         listing.start = text::utf8ToGbkReplacing(pick(startTime, startIso));
         listing.end = text::utf8ToGbkReplacing(pick(endTime, endIso));
@@ -261,14 +268,12 @@ class JsonRecordReader {
                 ++at;
                 continue;
             }
-            // Most bytes of a string are neither quote nor backslash: jump to the next one.
-            const char* from = m_buffer.data() + at;
-            const std::size_t left = m_buffer.size() - at;
-            const void* quote = std::memchr(from, '"', left);
-            const void* slash =
-                std::memchr(from, '\\', quote ? static_cast<const char*>(quote) - from : left);
-            const char* hit = static_cast<const char*>(slash ? slash : quote);
-            if (hit == nullptr) {
+            // The next quote or backslash: a plain loop, as most strings of a
+            // record are a few bytes long (a call per string would cost more).
+            const char* hit = m_buffer.data() + at;
+            const char* const stop = m_buffer.data() + m_buffer.size();
+            while (hit != stop && *hit != '"' && *hit != '\\') ++hit;
+            if (hit == stop) {
                 at = m_buffer.size();
                 continue;
             }
@@ -358,6 +363,7 @@ class JsonRecordReader {
     std::streambuf& m_in;
     JsonReadLimits m_limits;
     const std::function<void(ListingTexts&&)>& m_sink;
+    const bool m_statisticsOnly;
     simdjson::dom::parser m_parser;
     std::string m_buffer;
     std::size_t m_at = 0;          // the next byte of m_buffer to read
@@ -418,8 +424,8 @@ std::string tableJson(const std::vector<table::ItemRecord>& rows) {
 }
 
 bool readJsonListings(std::istream& in, const std::function<void(ListingTexts&&)>& sink, std::string& error,
-                      JsonReadLimits limits) {
-    JsonRecordReader reader(*in.rdbuf(), limits, sink);
+                      JsonReadLimits limits, bool statisticsOnly) {
+    JsonRecordReader reader(*in.rdbuf(), limits, sink, statisticsOnly);
     const bool ok = reader.run(error);
     if (in.bad()) {
         error = "the input could not be read";
