@@ -103,6 +103,19 @@ TEST_F(HostileFilesTest, AFifoInPlaceOfADataFileIsRefusedAtOnce) {
     }
 }
 
+// run.log is opened only when nothing or a regular file stands under its name:
+// a FIFO left there (a run of the same minute) is not waited on.
+TEST_F(HostileFilesTest, ATaskRunNeverWaitsOnAFifoInItsReportsFolder) {
+    std::ofstream(dataDir / "task_cfg.ini") << "[1]\noption=keyword\nword=x\nys=0\n";
+    const fs::path folder = dataDir / "reports" / text::gbkToUtf8(text::gbk("2014年7月31日8时"));
+    fs::create_directories(folder);
+    ASSERT_EQ(::mkfifo((folder / "run.log").c_str(), 0600), 0);
+    const CliRun run = shell(program({"task"}));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("run.log could not be written"), std::string::npos) << run.err << run.out;
+    EXPECT_TRUE(fs::is_regular_file(folder / text::gbkToUtf8(text::gbk("抓取关键词 x.txt"))));
+}
+
 // A 0-byte history is a valid empty database: no runs, not "no such table".
 TEST_F(HostileFilesTest, AnEmptyHistoryFileHasNoRuns) {
     std::ofstream(dataDir / "history.sqlite").close();

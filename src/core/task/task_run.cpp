@@ -112,7 +112,7 @@ class RunLog {
     explicit RunLog(const std::filesystem::path& file) {
         if (config::dataFileProblem(file).empty()) m_out.open(file, std::ios::binary | std::ios::trunc);
     }
-    bool ok() const { return static_cast<bool>(m_out); }
+    bool ok() const { return m_out.is_open() && static_cast<bool>(m_out); }
     void line(const std::string& utf8) {
         if (!m_out) return;
         m_out << utf8 << '\n';
