@@ -1,10 +1,12 @@
-// `stats` over a table file: a million rows of the CLI's own CSV (about 157 MB)
-// and of its JSON read into the statistics and counted, as `shelfwatch-cli stats
-// FILE` does. The goal is at most 1.0 s and 100 MB for the CSV; the counters give
-// the input's size and the process's peak memory (ru_maxrss, which includes the
+// `stats` over a table file: a million rows of the CLI's own CSV (about 157 MB),
+// of its JSON (about 300 MB) and of a workbook read into the statistics and
+// counted through the one table reader, as `shelfwatch-cli stats FILE` does. The
+// goal is at most 1.0 s and 100 MB for every format; the counters give the
+// input's size and the process's peak memory (ru_maxrss, which includes the
 // benchmark's own start-up, a few MB) after the run.
 #include "report/listing_stats.h"
 #include "report/table_import.h"
+#include "report/workbook_writer.h"
 #include "table/table_csv.h"
 #include "text/gbk_text.h"
 
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -40,7 +43,10 @@ std::string csvRow(int i, std::mt19937& random) {
 }
 
 // The file, written once per process (a temporary file, removed at exit).
-const fs::path& bigFile(bool json) {
+enum class Format { Csv, Json, Workbook };
+
+const fs::path& bigFile(Format format) {
+    const bool json = format == Format::Json;
     static fs::path dir = testing::makeTempDir("shelfwatch-import-bench-");
     static struct Cleanup {
         ~Cleanup() {
@@ -48,9 +54,27 @@ const fs::path& bigFile(bool json) {
             fs::remove_all(dir, ignored);
         }
     } cleanup;
-    static fs::path csv, jsonFile;
-    fs::path& file = json ? jsonFile : csv;
+    static fs::path csv, jsonFile, workbook;
+    fs::path& file = format == Format::Json ? jsonFile : format == Format::Csv ? csv : workbook;
     if (!file.empty()) return file;
+    if (format == Format::Workbook) {
+        // The export's columns: title in B, address C, start E, end F.
+        file = dir / "rows.xlsx";
+        report::WorkbookWriter writer(file);
+        const int sheet = writer.addSheet();
+        std::mt19937 random(11);
+        std::uniform_int_distribution<std::int64_t> offset(-2 * 86400, 8 * 86400);
+        const item::DateTime base = item::fromCivil(2014, 7, 25);
+        const std::string start = item::dateTimeText(item::addDays(base, -7));
+        for (std::size_t r = 0; r < 1000000; ++r) {
+            writer.text(sheet, r, 1, text::gbk("修身连衣裙"));
+            writer.text(sheet, r, 2, "http://item.taobao.com/item.htm?id=" + std::to_string(3000000 + r));
+            writer.text(sheet, r, 4, start);
+            writer.text(sheet, r, 5, item::dateTimeText(item::addSeconds(base, offset(random))));
+        }
+        if (!writer.finish()) file.clear();
+        return file;
+    }
     file = dir / (json ? "rows.json" : "rows.csv");
     std::ofstream out(file, std::ios::binary);
     std::mt19937 random(11);
@@ -75,13 +99,17 @@ const fs::path& bigFile(bool json) {
     return file;
 }
 
-void importAndCount(benchmark::State& state, bool json) {
-    const fs::path& file = bigFile(json);
+void importAndCount(benchmark::State& state, Format format) {
+    const fs::path& file = bigFile(format);
+    if (file.empty()) {
+        state.SkipWithError("the input could not be written");
+        return;
+    }
     for (auto _ : state) {
         report::ListingStats stats;
         stats.open();
-        std::ifstream in(file, std::ios::binary);
-        const report::TableImport imported = report::importTableListings(in, stats);
+        std::istringstream none;
+        const report::TableImport imported = report::importTable(file.string(), none, stats);
         if (!imported.ok) state.SkipWithError(imported.error.c_str());
         report::SlotGrid grid = report::computeSlotGrid(stats, clock());
         benchmark::DoNotOptimize(grid.counts[0][0]);
@@ -94,13 +122,15 @@ void importAndCount(benchmark::State& state, bool json) {
     state.SetItemsProcessed(state.iterations() * 1000000);
 }
 
-void BM_StatsCsvMillionRows(benchmark::State& state) { importAndCount(state, false); }
-void BM_StatsJsonMillionRows(benchmark::State& state) { importAndCount(state, true); }
+void BM_StatsCsvMillionRows(benchmark::State& state) { importAndCount(state, Format::Csv); }
+void BM_StatsJsonMillionRows(benchmark::State& state) { importAndCount(state, Format::Json); }
+void BM_StatsWorkbookMillionRows(benchmark::State& state) { importAndCount(state, Format::Workbook); }
 
 }  // namespace
 
 // The CSV first: the peak memory counter is the process's high-water mark.
 BENCHMARK(BM_StatsCsvMillionRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StatsJsonMillionRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StatsWorkbookMillionRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

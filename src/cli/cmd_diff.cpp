@@ -62,7 +62,11 @@ int runDiff(CliContext& context, const CLI::App& command, const DiffOptions& opt
         std::cout << text::gbkToUtf8(history::diffText(diff, earlier, later));
     }
     std::cout.flush();
-    return std::cout ? kExitOk : kExitFile;
+    if (!std::cout) {
+        std::cerr << "shelfwatch-cli: cannot write to standard output\n";
+        return kExitFile;
+    }
+    return kExitOk;
 }
 
 }  // namespace

@@ -74,28 +74,39 @@ void printRuns(const std::vector<history::RunInfo>& runs, bool json) {
     }
 }
 
+// Exit 0 when standard output took everything; otherwise the failed write is named.
+int writtenOut() {
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "shelfwatch-cli: cannot write to standard output\n";
+        return kExitFile;
+    }
+    return kExitOk;
+}
+
 int runHistory(CliContext& context, const CLI::App& command, const HistoryOptions& options) {
     int days = 0;
-    if (!options.pruneOlderThan.empty() && !parseDays(options.pruneOlderThan, days)) {
+    // Given, even empty, it asks for a prune: an empty value is no number of days.
+    const bool prune = command.count("--prune-older-than") > 0;
+    if (prune && !parseDays(options.pruneOlderThan, days)) {
         return usageError(command, "--prune-older-than wants whole days such as 90d, not \"" +
                                        options.pruneOlderThan + "\"");
     }
     history::HistoryStore store(history::historyFile(context.app.dataDir));
     std::string error;
     // Listing only reads; pruning opens for writing, which also checks the file.
-    const bool opened =
-        options.pruneOlderThan.empty() ? store.openExisting(error) : store.openExistingForWriting(error);
+    const bool opened = prune ? store.openExistingForWriting(error) : store.openExisting(error);
     if (!opened && store.missing()) {
         // No file yet is an empty history, not a failure.
-        if (options.pruneOlderThan.empty()) printRuns({}, options.json);
+        if (!prune) printRuns({}, options.json);
         if (!options.json && !context.quiet) std::cerr << "shelfwatch-cli: " << error << "\n";
-        return kExitOk;
+        return writtenOut();
     }
     if (!opened) {
         std::cerr << "shelfwatch-cli: " << error << "\n";
         return kExitFile;
     }
-    if (!options.pruneOlderThan.empty()) {
+    if (prune) {
         const item::DateTime before = item::addDays(context.app.clock.now(), -days);
         const int removed = store.prune(before, error);
         if (removed < 0) {
@@ -112,8 +123,7 @@ int runHistory(CliContext& context, const CLI::App& command, const HistoryOption
         return kExitFile;
     }
     printRuns(runs, options.json);
-    std::cout.flush();
-    return std::cout ? kExitOk : kExitFile;
+    return writtenOut();
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "plan/plan_output.h"
 #include "plan/plan_sources.h"
 #include "plan/plan_summary.h"
+#include "sys/paths.h"
 
 #include <iostream>
 #include <limits>
@@ -139,7 +140,8 @@ int runPlan(CliContext& context, const CLI::App& command, const PlanOptions& opt
     if (stdinReaders > 1)
         return usageError(command, "only one of the tables can be read from standard input");
     plan::PrimeHours prime = plan::primeHoursSetting(context.app.dataDir);
-    if (!options.prime.empty() && !plan::parsePrimeHours(options.prime, prime)) {
+    // Given, even empty, it names the hours: an empty value names none.
+    if (command.count("--prime") > 0 && !plan::parsePrimeHours(options.prime, prime)) {
         return usageError(command,
                           "--prime takes two hours from 0 to 23, the first not after the last, "
                           "such as 9-23, not \"" +
@@ -171,7 +173,7 @@ int runPlan(CliContext& context, const CLI::App& command, const PlanOptions& opt
         maxMoves = k;
     }
     plan::PlanFormat format = plan::PlanFormat::Csv;
-    const fs::path out = fs::path(std::u8string(options.out.begin(), options.out.end()));
+    const fs::path out = sys::pathFromUtf8(options.out);
     if (!options.out.empty()) {
         if (!plan::planFormatOf(out, format)) {
             return usageError(command, "--out takes a .csv, .json, .xlsx or .ics file");
@@ -203,6 +205,10 @@ int runPlan(CliContext& context, const CLI::App& command, const PlanOptions& opt
         std::cerr << "shelfwatch-cli: " << competition.error << "\n";
         return competition.failure == plan::SourceFailure::File ? kExitFile
                                                                 : historyFailureExit(competition.failure);
+    }
+    if (!context.quiet && mine.duplicates > 0) {
+        std::cerr << "shelfwatch-cli: note: " << mine.duplicates
+                  << " rows of --mine name an item listed before them and were left out\n";
     }
     if (!context.quiet) {
         for (const history::RunInfo& run : plan::incompleteRuns(competition.runs)) {

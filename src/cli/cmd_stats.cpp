@@ -10,7 +10,6 @@
 #include "report/listing_stats.h"
 #include "report/report_page.h"
 #include "report/table_import.h"
-#include "report/workbook_reader.h"
 #include "text/gbk_text.h"
 
 #include "plan/best_hours.h"
@@ -63,22 +62,7 @@ bool loadInput(const std::string& input, report::ListingStats& stats, std::strin
         message = text::utf8ToGbk("shelfwatch-cli: " + input + ": " + whyUtf8);
         return false;
     };
-    if (input == "-") {
-        const report::TableImport imported = report::importTableListings(std::cin, stats);
-        return imported.ok || failure(imported.error);
-    }
-    std::error_code ec;
-    const fs::path path = sys::pathFromUtf8(input);
-    if (fs::is_directory(path, ec)) return failure("is a folder, not a file");
-    if (!fs::exists(path, ec)) return failure("no such file");
-    // By the formats' real signatures: a GBK CSV may well start with byte D0.
-    if (report::hasWorkbookSignature(path)) {
-        const report::ImportResult imported = report::importWorkbookListings(path, stats);
-        return imported.ok || failure(text::gbkToUtf8(imported.message));
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return failure("cannot be opened");
-    const report::TableImport imported = report::importTableListings(file, stats);
+    const report::TableImport imported = report::importTable(input, std::cin, stats);
     return imported.ok || failure(imported.error);
 }
 

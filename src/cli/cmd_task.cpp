@@ -27,6 +27,7 @@ int runTask(CliContext& context) {
     task::TaskRunOptions options = task::defaultRunOptions(context.app.dataDir);
     options.showMessages = false;
     options.recordHistory = !context.noHistory;
+    options.programName = "shelfwatch-cli";
     const task::TaskRunResult result = task::runTasks(context.app, options);
     if (!result.fileError.empty()) {
         std::cerr << "shelfwatch-cli: cannot read the task file: " << result.fileError << "\n";

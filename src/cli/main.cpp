@@ -170,6 +170,13 @@ int main(int systemArgc, char** systemArgv) {
         // talk to the marketplace's real hosts instead of the ones meant.
         std::error_code ec;
         if (!std::filesystem::exists(*dataDirOption, ec)) {
+            std::filesystem::create_directories(*dataDirOption, ec);
+            if (ec || !std::filesystem::is_directory(*dataDirOption, ec)) {
+                std::cerr << "shelfwatch-cli: the data folder " << *global.dataDir
+                          << " does not exist and cannot be made"
+                          << (ec ? ": " + ec.message() : std::string()) << "\n";
+                return cli::kExitFile;
+            }
             std::cerr << "shelfwatch-cli: warning: the data folder " << *global.dataDir
                       << " does not exist; it is made now, without a market.ini\n";
         } else if (!std::filesystem::exists(*dataDirOption / "market.ini", ec)) {
@@ -178,8 +185,15 @@ int main(int systemArgc, char** systemArgv) {
         }
     }
     options.dataDir = config::resolveDataDir(dataDirOption);
-    // Settings that cannot be read (a huge file, a device in its place) are left
-    // at their defaults; the user is told, not left to wonder.
+    // Nothing but a regular file is opened from the data folder: a FIFO in the
+    // history's place would block the program beyond any stop request.
+    std::string refused;
+    if (!config::checkDataFiles(options.dataDir, refused)) {
+        std::cerr << "shelfwatch-cli: " << refused << "; refusing to open it\n";
+        return cli::kExitFile;
+    }
+    // Settings that cannot be read (a huge file) are left at their defaults; the
+    // user is told, not left to wonder.
     for (const char* name : {"configs.ini", "market.ini"}) {
         std::string problem;
         if (!config::checkIniFile(options.dataDir / name, problem)) {

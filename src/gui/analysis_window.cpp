@@ -6,7 +6,7 @@
 #include "gui/views/report_view.h"
 #include "report/listing_stats.h"
 #include "report/report_page.h"
-#include "report/workbook_reader.h"
+#include "report/table_import.h"
 #include "text/gbk_text.h"
 
 #include "plan/best_hours.h"
@@ -19,6 +19,8 @@
 #include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <sstream>
 
 namespace shelfwatch::gui {
 namespace {
@@ -107,12 +109,14 @@ void AnalysisWindow::importData() {
     const QString before = m_status->text();
     m_status->setText(fromGbk(analysingText()));
     QCoreApplication::processEvents();
-    const std::filesystem::path path(file.toStdU16String());
+    // The one table reader of the program, as `stats` reads a file.
+    const std::string source = file.toStdString();
     const report::Analysis analysis = report::analyse(
-        [&path](report::ListingStats& stats, std::string& message) {
-            const report::ImportResult imported = report::importWorkbookListings(path, stats);
+        [&source](report::ListingStats& stats, std::string& message) {
+            std::istringstream noInput;
+            const report::TableImport imported = report::importTable(source, noInput, stats);
             QCoreApplication::processEvents();
-            message = imported.message;
+            if (!imported.ok) message = text::gbk("打开excel文件失败！");
             return imported.ok;
         },
         m_clock);

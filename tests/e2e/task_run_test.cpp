@@ -364,21 +364,54 @@ TEST_F(TaskRunTest, ReportNamesAreCleanedByCharactersAndFitTheFileSystem) {
                                        gbk("抓取关键词 xy.txt"), text::utf8ToGbk(fitted)}));
 }
 
+// Subjects that clean to one file name write distinct reports within a run
+// (" (2)" before the extension), and run.log says which got which; a message
+// a query raises is printed under the name of the program that ran it.
+TEST_F(TaskRunTest, ReportsOfOneRunNeverReplaceEachOther) {
+    const std::vector<std::string> words = {gbk("连衣裙"), gbk("连衣裙?"), "???", ":*:", "*", "down"};
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string section = std::to_string(i + 1);
+        set(section, "option", "keyword");
+        set(section, "word", words[i]);
+        set(section, "ys", words[i] == "down" ? "1" : "0");
+    }
+    // The last task's one list page is refused: its walk says so in a message.
+    sim::Fault down;
+    down.status = 503;
+    market.server.setFault(sim::kSearchPath, down);
+    const testing::CliRun cli = market.cli({"task"});
+    ASSERT_EQ(cli.exitCode, 0) << cli.err;
+    const fs::path folder = reportsRoot / gbkPath(gbk("2014年7月31日8时"));
+    EXPECT_EQ(filesIn(folder),
+              sorted({"changes.txt", "run.log", gbk("抓取关键词 连衣裙.txt"),
+                      gbk("抓取关键词 连衣裙 (2).txt"), gbk("抓取关键词 _.txt"), gbk("抓取关键词 _ (2).txt"),
+                      gbk("抓取关键词 _ (3).txt"), gbk("抓取关键词 down.txt")}));
+    const std::string log = testing::readFile(folder / "run.log");
+    EXPECT_NE(log.find("2 report \"抓取关键词 连衣裙.txt\" is the name of an earlier report of this run; "
+                       "written as \"抓取关键词 连衣裙 (2).txt\""),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("-> 抓取关键词 _ (3).txt"), std::string::npos) << log;
+    // The lost page's message: named by shelfwatch-cli, not the desktop program.
+    EXPECT_NE(cli.err.find("shelfwatch-cli: "), std::string::npos) << cli.err << log;
+    EXPECT_EQ(cli.err.find("shelfwatch: "), std::string::npos) << cli.err;
+}
+
 // The task file is read once and only within a size bound: one linked to a
 // device is refused at once with the reason, and exit code 5.
 TEST_F(TaskRunTest, CliTaskRefusesATaskFileBeyondTheBound) {
     fs::create_symlink("/dev/zero", taskFile);
     const testing::CliRun cli = market.cli({"task"});
     EXPECT_EQ(cli.exitCode, 5) << cli.err;
-    EXPECT_NE(cli.err.find("cannot read the task file: "), std::string::npos) << cli.err;
-    EXPECT_NE(cli.err.find("task_cfg.ini is not a regular file"), std::string::npos) << cli.err;
+    EXPECT_NE(cli.err.find("task_cfg.ini is not a regular file (a device)"), std::string::npos) << cli.err;
 
-    // Settings that cannot be read are named and left at their defaults.
+    // No file of the data folder is opened when it is not a regular file: a
+    // device in place of the settings is refused with the reason.
     fs::remove(taskFile);
     fs::create_symlink("/dev/zero", market.dataDir / "configs.ini");
     const testing::CliRun settings = market.cli({"task"});
-    EXPECT_EQ(settings.exitCode, 0) << settings.err;
-    EXPECT_NE(settings.err.find("configs.ini is not a regular file; its settings are not read"),
+    EXPECT_EQ(settings.exitCode, 5) << settings.err;
+    EXPECT_NE(settings.err.find("configs.ini is not a regular file (a device); refusing to open it"),
               std::string::npos)
         << settings.err;
 }

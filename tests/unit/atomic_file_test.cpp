@@ -83,5 +83,28 @@ TEST_F(AtomicFileTest, RefusesTargetsThatCannotBeWritten) {
     EXPECT_EQ(entries(), 2u);  // the folder and the plain file, no probe or temporary left
 }
 
+// Any name the file system takes for the target can be written: the
+// temporary's name is shortened (between characters) when the suffix would
+// not fit, never the target's.
+TEST_F(AtomicFileTest, TargetNamesOfTheLongestLegalLengthAreWritten) {
+    for (std::size_t bytes : {239u, 240u, 254u, 255u}) {
+        std::string name;
+        while (name.size() + 3 + 4 <= bytes) name += "划";
+        name += std::string(bytes - name.size() - 4, 'x') + ".csv";
+        ASSERT_EQ(name.size(), bytes);
+        const fs::path target = dir / fs::path(std::u8string(name.begin(), name.end()));
+        const fs::path temporary = config::temporaryBeside(target);
+        EXPECT_EQ(temporary.parent_path(), target.parent_path());
+        EXPECT_LE(temporary.filename().u8string().size(), 255u);
+        std::string error;
+        EXPECT_TRUE(config::checkWritableTarget(target, error)) << error;
+        EXPECT_TRUE(config::writeFileAtomically(
+            target, [](std::ostream& out) { out << "rows"; }, error))
+            << bytes << ": " << error;
+        EXPECT_EQ(testing::readFile(target), "rows");
+    }
+    EXPECT_EQ(entries(), 4u);
+}
+
 }  // namespace
 }  // namespace shelfwatch

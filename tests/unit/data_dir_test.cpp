@@ -3,7 +3,12 @@
 #include "sys/paths.h"
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -107,5 +112,48 @@ TEST(DataDir, FindsTheDeployedFilesBesideTheProgramOrInstalled) {
     }
     fs::remove_all(root);
 }
+
+#ifndef _WIN32
+// Nothing but a regular file is opened from the data folder: a FIFO would
+// block the open forever, a device never end. Missing is fine (nothing to open).
+TEST(DataDir, OnlyRegularFilesOfTheDataFolderPassItsTest) {
+    const fs::path root =
+        fs::temp_directory_path() / ("data-file-test-" + std::to_string(std::random_device{}()));
+    fs::create_directories(root / "folder");
+    std::ofstream(root / "file") << "x";
+    ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", root / "device");
+    fs::create_symlink(root / "fifo", root / "link-to-fifo");
+    fs::create_symlink(root / "file", root / "link-to-file");
+    struct Case {
+        const char* name;
+        const char* problem;  // empty: passes
+    };
+    const Case cases[] = {
+        {"missing", ""},
+        {"file", ""},
+        {"link-to-file", ""},
+        {"fifo", "is not a regular file (a FIFO)"},
+        {"link-to-fifo", "is not a regular file (a FIFO)"},
+        {"device", "is not a regular file (a device)"},
+        {"folder", "is not a regular file (a folder)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shelfwatch::config::dataFileProblem(root / c.name), c.problem);
+        std::string error;
+        EXPECT_EQ(shelfwatch::config::checkDataFile(root / c.name, error), std::string(c.problem).empty());
+        if (*c.problem != 0) {
+            EXPECT_NE(error.find(std::string(c.name) + " " + c.problem), std::string::npos) << error;
+        }
+    }
+    // The history's companions are checked with it.
+    fs::rename(root / "fifo", root / "history.sqlite-shm");
+    std::string error;
+    EXPECT_FALSE(shelfwatch::config::checkDataFiles(root, error));
+    EXPECT_NE(error.find("history.sqlite-shm is not a regular file"), std::string::npos) << error;
+    fs::remove_all(root);
+}
+#endif
 
 }  // namespace

@@ -470,6 +470,17 @@ TEST_F(HistoryTest, DamagedFilesAreNamedNotReadAsEmpty) {
         whole.assign(std::istreambuf_iterator<char>(in), {});
     }
     ASSERT_GT(whole.size(), 100000u);
+    // A database of other tables than a history's.
+    std::string otherDatabase;
+    {
+        const fs::path other = dir / "other.sqlite";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(other.string().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t (x)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        std::ifstream in(other, std::ios::binary);
+        otherDatabase.assign(std::istreambuf_iterator<char>(in), {});
+    }
     std::string random(whole.size(), '\0');
     for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 2654435761u) >> 13);
     const struct {
@@ -479,7 +490,7 @@ TEST_F(HistoryTest, DamagedFilesAreNamedNotReadAsEmpty) {
         {"random bytes", random},
         {"truncated to a third", whole.substr(0, whole.size() / 3)},
         {"truncated header", whole.substr(0, 60)},
-        {"another database", std::string()},  // an empty file: a valid, empty SQLite database
+        {"another database", otherDatabase},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -501,6 +512,20 @@ TEST_F(HistoryTest, DamagedFilesAreNamedNotReadAsEmpty) {
     }
     EXPECT_TRUE(listRuns(dir / "nothing-here").missing);
     EXPECT_TRUE(listRuns(dir / "nothing-here").error.empty());
+}
+
+// An empty file is a valid SQLite database without a table: a history no walk
+// has written into yet, read as one without runs (not refused), and unchanged.
+TEST_F(HistoryTest, AnEmptyFileIsAHistoryWithoutRuns) {
+    std::ofstream(historyFile(dir), std::ios::binary).close();
+    HistoryStore store(historyFile(dir));
+    std::string problem;
+    ASSERT_TRUE(store.openExisting(problem)) << problem;
+    EXPECT_TRUE(store.runs().empty());
+    EXPECT_FALSE(store.run(1).has_value());
+    EXPECT_FALSE(store.newestComplete().has_value());
+    EXPECT_EQ(store.readError(), "");
+    EXPECT_EQ(fs::file_size(historyFile(dir)), 0u);
 }
 
 TEST_F(HistoryTest, LostListPagesAreNoCompleteRun) {

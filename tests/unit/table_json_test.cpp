@@ -137,6 +137,21 @@ TEST(TableJson, ReadsBackWhatItWrites) {
     EXPECT_EQ(dateTimeFromText(single[0].end), item::fromCivil(2014, 8, 1, 8));
 }
 
+// A character without a GBK form becomes "?": the cell goes on after it and
+// the row keeps its title.
+TEST(TableJson, CharactersWithoutAGbkFormBecomeQuestionMarks) {
+    std::string error;
+    const std::vector<ListingTexts> back =
+        listingsOf(R"([{"title":"😀连衣裙","url":"http://x/item.htm?id=2😀x","endTime":"2014年8月1日8时"},)"
+                   R"({"title":"한국어 ไทย"}])",
+                   error);
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].title, "?" + gbk("连衣裙"));
+    EXPECT_EQ(back[0].url, "http://x/item.htm?id=2?x");
+    EXPECT_EQ(back[1].title, "??? ???");
+}
+
 TEST(TableJson, RefusesWhatIsNotATable) {
     struct Case {
         std::string input;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -164,6 +165,21 @@ TEST(TaskRunNames, SubjectCleanedForFileNames) {
         {"control characters are removed", "a\x1b[2Jb\x07", "a[2Jb"},
     };
     for (const Case& c : cases) EXPECT_EQ(task::cleanSubject(c.subject), c.cleaned) << c.why;
+}
+
+// Subjects that clean to one name (连衣裙 and 连衣裙?) give distinct report
+// names within a run; the first keeps its name.
+TEST(TaskRunNames, ReportNamesOfOneRunAreDistinct) {
+    std::set<std::string> taken;
+    EXPECT_EQ(task::distinctReportName("a b.txt", taken, 255), "a b.txt");
+    EXPECT_EQ(task::distinctReportName("a b.txt", taken, 255), "a b (2).txt");
+    EXPECT_EQ(task::distinctReportName("A B.TXT", taken, 255),
+              "A B (3).TXT");  // as a file system ignoring case sees it
+    EXPECT_EQ(task::distinctReportName("a b (2).txt", taken, 255), "a b (2) (2).txt");
+    // A name at the bound is shortened to make room for the number.
+    const std::string longName = std::string(20, 'x') + ".txt";
+    EXPECT_EQ(task::distinctReportName(longName, taken, 24), longName);
+    EXPECT_EQ(task::distinctReportName(longName, taken, 24), std::string(16, 'x') + " (2).txt");
 }
 
 TEST(TaskRunNames, CategoryLabelSplit) {

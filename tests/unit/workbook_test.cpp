@@ -1,7 +1,9 @@
 #include "panel/headless_panel.h"
 #include "report/excel_export.h"
 #include "report/listing_stats.h"
+#include "report/table_import.h"
 #include "report/workbook_reader.h"
+#include "report/workbook_writer.h"
 #include "table/result_table.h"
 #include "text/gbk_text.h"
 
@@ -15,6 +17,7 @@
 #include <map>
 #include <random>
 #include <regex>
+#include <sstream>
 
 namespace shelfwatch::report {
 namespace {
@@ -518,6 +521,98 @@ TEST_F(WorkbookTest, ReadsOtherWritersWorkbooks) {
     SlotGrid grid = computeSlotGrid(stats, clock);
     EXPECT_EQ(grid.counts[0][12], 2);  // .53 = 12:43:12, .54 = 12:57:36
     EXPECT_EQ(grid.counts[0][13], 3);  // .56, .57, .58 (row 5 has no title)
+}
+
+// Characters without a GBK form become "?" in shared and inline strings alike:
+// no cell is cut at them and no row loses its title.
+TEST_F(WorkbookTest, CharactersWithoutAGbkFormBecomeQuestionMarks) {
+    const std::string strings =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/"
+        "spreadsheetml/2006/main\"><si><t>😀宝贝</t></si></sst>";
+    const std::string rows =
+        "<row r=\"1\"><c r=\"B1\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"inlineStr\"><is><t>id=2😀x</t></is></c>"
+        "<c r=\"F1\" t=\"inlineStr\"><is><t>2014年7月25日12时</t></is></c></row>"
+        "<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>한ไ</t></is></c>"
+        "<c r=\"F2\" t=\"inlineStr\"><is><t>2014年7月25日13时</t></is></c></row>";
+    const fs::path path = dir.path() / "emoji.xlsx";
+    writeZip(path, {{"xl/sharedStrings.xml", strings}, {"xl/worksheets/sheet1.xml", sheetXml(rows)}});
+    const WorkbookContent content = readWorkbook(path);
+    ASSERT_TRUE(content.ok) << content.error;
+    ASSERT_EQ(content.rows.size(), 2u);
+    EXPECT_EQ(content.rows[0].title, "?" + g("宝贝"));
+    EXPECT_EQ(content.rows[0].url, "id=2?x");
+    EXPECT_EQ(content.rows[1].title, "??");
+    const SlotGrid grid = gridOfWorkbook(path);
+    EXPECT_EQ(grid.counts[0][12] + grid.counts[0][13], 2);
+}
+
+// The one table reader tells a workbook from the bytes it keeps: from a
+// stream (a pipe, standard input) a workbook reads as from its file.
+TEST_F(WorkbookTest, AWorkbookReadsFromAStreamAsFromItsFile) {
+    table::ResultTable table;
+    for (int i = 0; i < 5; ++i) table.appendRecord(record(i, fromCivil(2014, 7, 25, 12 + i, 0, 0)));
+    const fs::path path = dir.path() / "stream.xlsx";
+    ASSERT_TRUE(exportResultTable(table, true, path, clock, panel).ok);
+    auto titlesOf = [](const std::string& source, std::istream& in) {
+        std::vector<std::string> titles;
+        const TableImport read =
+            readTable(source, in, [&titles](ListingTexts&& row) { titles.push_back(row.title); });
+        EXPECT_TRUE(read.ok) << read.error;
+        EXPECT_EQ(read.listings, static_cast<std::int64_t>(titles.size()));
+        return titles;
+    };
+    std::istringstream none;
+    const std::vector<std::string> fromFile = titlesOf(sys::pathToUtf8(path), none);
+    ASSERT_EQ(fromFile.size(), 6u);  // the header row and five rows
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    EXPECT_EQ(titlesOf("-", bytes), fromFile);
+    // A workbook larger than its limit is refused from a stream as from a file.
+    std::istringstream again(bytes.str());
+    TableImportLimits limits;
+    limits.workbook.maxFileBytes = 100;
+    const TableImport refused = readTable(
+        "-", again, [](ListingTexts&&) {}, TableColumns::Listing, limits);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, "workbook file beyond the size limit");
+}
+
+// Every workbook is written by one writer: a cell longer than a cell holds is
+// shortened, and an error of the writing library fails the write (the file
+// before it stays) instead of being ignored.
+TEST_F(WorkbookTest, TheWriterShortensLongCellsAndReportsEveryError) {
+    const fs::path path = dir.path() / "long.xlsx";
+    {
+        WorkbookWriter writer(path);
+        const int sheet = writer.addSheet();
+        writer.text(sheet, 0, 1, std::string(kMaxCellChars + 10, 'x'));
+        writer.text(sheet, 1, 1,
+                    std::string(2 * (kMaxCellChars + 10), '\xB1'));  // one double-byte character, repeated
+        ASSERT_TRUE(writer.finish()) << writer.error();
+    }
+    const WorkbookContent content = readWorkbook(path);
+    ASSERT_TRUE(content.ok) << content.error;
+    ASSERT_EQ(content.rows.size(), 2u);
+    EXPECT_EQ(content.rows[0].title, std::string(kMaxCellChars, 'x'));
+    EXPECT_EQ(content.rows[1].title.size(), 2 * kMaxCellChars);
+
+    const fs::path kept = dir.path() / "kept.xlsx";
+    std::ofstream(kept) << "previous";
+    {
+        WorkbookWriter writer(kept);
+        const int sheet = writer.addSheet();
+        writer.text(sheet, 0, 0, "a");
+        writer.text(sheet, 2000000, 0, "beyond the last row");
+        EXPECT_FALSE(writer.finish());
+        EXPECT_NE(writer.error().find("cell 2000001:1"), std::string::npos) << writer.error();
+    }
+    std::ifstream previous(kept, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(previous)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "previous");
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".part-"), std::string::npos) << entry.path();
+    }
 }
 
 TEST_F(WorkbookTest, ReadsOldFormatWorkbooks) {

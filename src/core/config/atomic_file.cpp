@@ -1,6 +1,7 @@
 #include "config/atomic_file.h"
 
 #include "config/interrupt_watch.h"
+#include "text/gbk_text.h"
 
 #include "sys/paths.h"
 
@@ -59,9 +60,18 @@ fs::path temporaryBeside(const fs::path& target) {
         std::lock_guard<std::mutex> guard(seedMutex);
         salt = random();
     }
-    fs::path temporary = target;
-    temporary += ".part-" + std::to_string(salt % 1000000007u);
-    return temporary;
+    const std::string suffix = ".part-" + std::to_string(salt % 1000000007u);
+    // The target's name may take every byte a name may have: the temporary's
+    // is then shortened (between characters) so that the suffix fits, never
+    // the target's.
+    const std::string name = sys::pathToUtf8(target.filename());
+    if (name.size() + suffix.size() <= text::kMaxFileNameBytes) {
+        fs::path temporary = target;
+        temporary += suffix;
+        return temporary;
+    }
+    const std::string shortened = text::fitFileName(name, false, text::kMaxFileNameBytes - suffix.size());
+    return target.parent_path() / sys::pathFromUtf8(shortened + suffix);
 }
 
 bool writeFileAtomically(const fs::path& target, const std::function<void(std::ostream&)>& write,

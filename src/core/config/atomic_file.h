@@ -25,7 +25,9 @@ bool writeFileAtomically(const std::filesystem::path& target, const std::functio
 bool checkWritableTarget(const std::filesystem::path& target, std::string& error);
 
 // A fresh name beside `target` for the temporary of an atomic write
-// ("<name>.part-<digits>", at most 16 bytes longer than the target's name).
+// ("<name>.part-<digits>", at most 16 bytes longer than the target's name; a
+// name that would pass the longest a file system takes is shortened between
+// characters first, so any target name the system accepts can be written).
 // Thread-safe.
 std::filesystem::path temporaryBeside(const std::filesystem::path& target);
 

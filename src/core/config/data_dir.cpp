@@ -1,5 +1,8 @@
 #include "config/data_dir.h"
 
+#include "config/ini_file.h"
+#include "config/market_config.h"
+
 #include "sys/paths.h"
 
 #include <cstdlib>
@@ -88,6 +91,66 @@ std::optional<std::filesystem::path> takeDataDirOption(std::vector<std::string>&
         }
     }
     return value;
+}
+
+std::vector<std::filesystem::path> historyCompanions(const std::filesystem::path& historyFile) {
+    std::vector<std::filesystem::path> files;
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        std::filesystem::path companion = historyFile;
+        companion += suffix;
+        files.push_back(std::move(companion));
+    }
+    return files;
+}
+
+namespace {
+
+// What stands under the name when it is not a regular file.
+const char* kindOf(std::filesystem::file_type type) {
+    switch (type) {
+        case std::filesystem::file_type::directory:
+            return "a folder";
+        case std::filesystem::file_type::fifo:
+            return "a FIFO";
+        case std::filesystem::file_type::socket:
+            return "a socket";
+        case std::filesystem::file_type::block:
+        case std::filesystem::file_type::character:
+            return "a device";
+        default:
+            return "neither a file nor a folder";
+    }
+}
+
+}  // namespace
+
+std::string dataFileProblem(const std::filesystem::path& file) {
+    std::error_code ec;
+    // Through links: a link to a FIFO opens the FIFO. A dangling link or a
+    // missing file is nothing to open.
+    const std::filesystem::file_status status = std::filesystem::status(file, ec);
+    if (ec || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) return {};
+    return std::string("is not a regular file (") + kindOf(status.type()) + ")";
+}
+
+bool checkDataFile(const std::filesystem::path& file, std::string& error) {
+    const std::string problem = dataFileProblem(file);
+    if (problem.empty()) return true;
+    error = sys::pathToUtf8(file) + " " + problem;
+    return false;
+}
+
+bool checkDataFiles(const std::filesystem::path& dataDir, std::string& error) {
+    std::vector<std::filesystem::path> files = {dataDir / kMarketFileName, dataDir / kSettingsFileName,
+                                                dataDir / kTaskFileName, dataDir / kHistoryFileName};
+    for (std::filesystem::path& companion : historyCompanions(dataDir / kHistoryFileName))
+        files.push_back(std::move(companion));
+    for (const std::filesystem::path& file : files) {
+        if (!checkDataFile(file, error)) return false;
+    }
+    // The cookie file's name is in market.ini, which has passed by now.
+    const std::filesystem::path cookies = MarketConfig::load(dataDir).cookieFile;
+    return cookies.empty() || checkDataFile(cookies, error);
 }
 
 }  // namespace shelfwatch::config

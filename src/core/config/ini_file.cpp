@@ -1,5 +1,6 @@
 #include "config/ini_file.h"
 
+#include "config/data_dir.h"
 #include "config/interrupt_watch.h"
 
 #include "sys/paths.h"
@@ -64,7 +65,8 @@ std::string problemOf(const std::filesystem::path& file, bool& exists) {
     if (!exists) return {};
     if (std::filesystem::is_directory(status)) return "is a folder";
     // A device or a pipe (a link to /dev/zero) would be read without end.
-    if (!std::filesystem::is_regular_file(status)) return "is not a regular file";
+    std::string notRegular = dataFileProblem(file);
+    if (!notRegular.empty()) return notRegular;
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
     if (ec) return "its size cannot be read";
     if (size > kMaxIniBytes) {

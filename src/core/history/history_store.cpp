@@ -1,5 +1,6 @@
 #include "history/history_store.h"
 
+#include "config/data_dir.h"
 #include "config/ini_file.h"
 #include "text/gbk_text.h"
 
@@ -316,11 +317,28 @@ std::string categorySubject(std::string_view id, std::string_view keyword) {
     return subject;
 }
 
-std::filesystem::path historyFile(const std::filesystem::path& dataDir) { return dataDir / "history.sqlite"; }
+std::filesystem::path historyFile(const std::filesystem::path& dataDir) {
+    return dataDir / config::kHistoryFileName;
+}
 
 bool historyKept(const std::filesystem::path& dataDir) {
     return config::iniRead(dataDir / "configs.ini", "history", "keep", "1") != "0";
 }
+
+namespace {
+
+// The history and what the engine opens beside it pass the data folder's test
+// before the engine opens any: a FIFO in their place would block the open for
+// good, beyond any stop request.
+bool openable(const std::filesystem::path& file, std::string& error) {
+    if (!config::checkDataFile(file, error)) return false;
+    for (const std::filesystem::path& companion : config::historyCompanions(file)) {
+        if (!config::checkDataFile(companion, error)) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 HistoryStore::HistoryStore(std::filesystem::path file) : m_file(std::move(file)) {}
 
@@ -339,6 +357,7 @@ bool HistoryStore::openExisting(std::string& error) {
         return false;
     }
     if (m_db != nullptr) return true;
+    if (!openable(m_file, error)) return false;
     // A folder where the reader may not create the journal's shared-memory file
     // (a read-only data folder) refuses a plain read-only open; nobody can be
     // writing there, so the file is then read as one that does not change.
@@ -381,6 +400,16 @@ std::string fileUri(const std::filesystem::path& file) {
 
 }  // namespace
 
+namespace {
+
+// Whether the open database has no schema at all (a valid file, empty).
+bool holdsNothing(sqlite3* db) {
+    Statement count(db, "SELECT count(*) FROM sqlite_master");
+    return count && sqlite3_step(count.stmt) == SQLITE_ROW && sqlite3_column_int64(count.stmt, 0) == 0;
+}
+
+}  // namespace
+
 int HistoryStore::openForReading(bool immutable, std::string& error) {
     const std::string name = sys::pathToUtf8(m_file);
     const std::string target = immutable ? fileUri(m_file) + "?immutable=1" : name;
@@ -401,6 +430,21 @@ int HistoryStore::openForReading(bool immutable, std::string& error) {
         }
         code = sqlite3_errcode(m_db);
         why = sqlite3_errmsg(m_db);
+        if (holdsNothing(m_db)) {
+            // A database without a single table (a 0-byte file is one) is a
+            // history no walk has written into yet: it has no runs. Read as an
+            // empty history of the same tables, without writing to the file.
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            std::string ignored;
+            if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
+                    SQLITE_OK &&
+                exec(m_db, kSchema, ignored)) {
+                m_hasPageColumn = true;
+                return SQLITE_OK;
+            }
+            why = m_db != nullptr ? sqlite3_errmsg(m_db) : "cannot be opened";
+        }
     }
     error = name + ": " + why + " (not a readable history)";
     sqlite3_close(m_db);
@@ -415,6 +459,7 @@ void HistoryStore::noteReadError() {
 
 bool HistoryStore::openWith(int flags, std::string& error) {
     if (m_db != nullptr) return true;
+    if (!openable(m_file, error)) return false;
     // SQLite takes a UTF-8 file name on every platform.
     const std::string name = sys::pathToUtf8(m_file);
     if (sqlite3_open_v2(name.c_str(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {

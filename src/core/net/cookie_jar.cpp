@@ -1,5 +1,6 @@
 #include "net/cookie_jar.h"
 
+#include "config/data_dir.h"
 #include "config/ini_file.h"
 #include "net/curl_global.h"
 #include "text/gbk_text.h"
@@ -236,6 +237,9 @@ bool readFirefoxCookies(const std::filesystem::path& profile, const std::string&
 // domain, subdomain flag, path, secure, expiry, name, value, tab-separated.
 void readNetscapeCookies(const std::filesystem::path& file, const std::string& rootDomain,
                          std::vector<BrowserCookie>& out) {
+    // A FIFO or a device named as the cookie file would block or never end.
+    std::string refused;
+    if (!config::checkDataFile(file, refused)) return;
     std::ifstream in(file, std::ios::binary);
     if (!in) return;
     const std::int64_t now = nowSeconds();

@@ -1,23 +1,12 @@
 #include "plan/plan_input.h"
 
-#include "report/workbook_reader.h"
 #include "text/gbk_text.h"
 
 #include <algorithm>
-#include <fstream>
-#include <system_error>
+#include <utility>
 
 namespace shelfwatch::plan {
 namespace {
-
-namespace fs = std::filesystem;
-
-bool isWorkbook(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    char magic[4] = {};
-    in.read(magic, sizeof magic);
-    return (magic[0] == 'P' && magic[1] == 'K') || static_cast<unsigned char>(magic[0]) == 0xD0;
-}
 
 TableRead failure(const std::string& source, const std::string& why) {
     TableRead read;
@@ -25,69 +14,56 @@ TableRead failure(const std::string& source, const std::string& why) {
     return read;
 }
 
-fs::path pathOf(const std::string& utf8) {
-    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
+// The seller's items as they are read: each item once, by its key (the
+// history's: the address's `id`, else the whole address), its first row
+// winning. A row without an address is an item of its own.
+class MineCollector {
+  public:
+    explicit MineCollector(std::vector<PlanItem>& items) : m_items(items) {}
 
-// history::itemKey without a copy: the `id` parameter, else the whole address.
-std::string_view keyOf(std::string_view address) {
-    std::string_view query = address.substr(0, address.find('#'));
-    const std::size_t mark = query.find('?');
-    if (mark == std::string_view::npos) return address;
-    query.remove_prefix(mark + 1);
-    while (!query.empty()) {
-        const std::size_t amp = query.find('&');
-        const std::string_view pair = query.substr(0, amp);
-        if (pair.size() > 3 && pair.substr(0, 3) == "id=") return pair.substr(3);
-        if (amp == std::string_view::npos) break;
-        query.remove_prefix(amp + 1);
+    void add(std::string url, std::string title, const std::string& endText) {
+        m_items.push_back(planItem(std::move(url), std::move(title), endText));
     }
-    return address;
-}
+    // Leaves out every item whose key an earlier item has; how many. Sorting
+    // the keys once costs far less than a hash set grown row by row.
+    std::int64_t removeDuplicates() {
+        std::vector<std::pair<std::string, std::size_t>> keys;
+        keys.reserve(m_items.size());
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            if (!m_items[i].url.empty()) keys.emplace_back(history::itemKey(m_items[i].url), i);
+        }
+        std::sort(keys.begin(), keys.end());
+        std::vector<bool> later(m_items.size(), false);
+        for (std::size_t k = 1; k < keys.size(); ++k) {
+            if (keys[k].first == keys[k - 1].first) later[keys[k].second] = true;
+        }
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            if (later[i]) continue;
+            if (kept != i) m_items[kept] = std::move(m_items[i]);
+            ++kept;
+        }
+        const auto removed = static_cast<std::int64_t>(m_items.size() - kept);
+        m_items.resize(kept);
+        return removed;
+    }
 
-// The key as a number when it is 1 to 19 digits.
-bool numericKey(std::string_view key, std::uint64_t& value) {
-    if (key.empty() || key.size() > 19) return false;
-    value = 0;
-    for (char c : key) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return true;
-}
+  private:
+    std::vector<PlanItem>& m_items;
+};
 
 }  // namespace
 
 TableRead readTableFile(const std::string& source, std::istream& standardInput,
                         const report::ListingSink& sink, bool addressAndEndOnly) {
-    auto fromStream = [&source, &sink, addressAndEndOnly](std::istream& in) {
-        const report::TableImport imported = report::readTableListings(in, sink, {}, addressAndEndOnly);
-        TableRead read;
-        read.ok = imported.ok;
-        read.rows = imported.listings;
-        if (!imported.ok) read.error = source + ": " + imported.error;
-        return read;
-    };
-    if (source == "-") return fromStream(standardInput);
-    const fs::path path = pathOf(source);
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) return failure(source, "is a folder, not a file");
-    if (!fs::exists(path, ec)) return failure(source, "no such file");
-    if (isWorkbook(path)) {
-        report::WorkbookContent content = report::readWorkbook(path);
-        if (!content.ok) return failure(source, content.error);
-        TableRead read;
-        read.ok = true;
-        for (report::WorkbookRow& row : content.rows) {
-            ++read.rows;
-            sink(report::ListingTexts{std::move(row.title), std::move(row.start), std::move(row.end),
-                                      std::move(row.url)});
-        }
-        return read;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return failure(source, "cannot be opened");
-    return fromStream(file);
+    const report::TableImport imported = report::readTable(
+        source, standardInput, sink,
+        addressAndEndOnly ? report::TableColumns::AddressAndEnd : report::TableColumns::Listing);
+    if (!imported.ok) return failure(source, imported.error);
+    TableRead read;
+    read.ok = true;
+    read.rows = imported.listings;
+    return read;
 }
 
 MineRead readMine(const std::string& source, std::istream& standardInput) {
@@ -95,46 +71,41 @@ MineRead readMine(const std::string& source, std::istream& standardInput) {
     // Blank rows and a workbook's header row (the export writes each column's
     // title and "a" there) are no items.
     const std::string titleTitle = table::columnTitles()[table::kTitle];
-    mine.read = readTableFile(source, standardInput, [&mine, &titleTitle](report::ListingTexts&& row) {
-        if (row.title.empty() && row.url.empty()) return;
-        if (mine.items.empty() && (row.title == titleTitle || row.title == titleTitle + "a")) return;
-        mine.items.push_back(planItem(std::move(row.url), std::move(row.title), row.end));
-    });
+    MineCollector collector(mine.items);
+    mine.read =
+        readTableFile(source, standardInput, [&mine, &collector, &titleTitle](report::ListingTexts&& row) {
+            if (row.title.empty() && row.url.empty()) return;
+            if (mine.items.empty() && (row.title == titleTitle || row.title == titleTitle + "a")) return;
+            collector.add(std::move(row.url), std::move(row.title), row.end);
+        });
+    mine.duplicates = collector.removeDuplicates();
     return mine;
 }
 
 std::vector<PlanItem> mineOfTable(const table::ResultTable& table) {
     std::vector<PlanItem> items;
+    MineCollector collector(items);
     const int rows = table.rowCount();
     for (int r = 0; r < rows; ++r) {
         std::string title = table.cell(r, table::kTitle);
         std::string url = table.cell(r, table::kUrl);
         if (title.empty() && url.empty()) continue;
-        items.push_back(planItem(std::move(url), std::move(title), table.cell(r, table::kEndTime)));
+        collector.add(std::move(url), std::move(title), table.cell(r, table::kEndTime));
     }
+    collector.removeDuplicates();
     return items;
 }
 
 CompetitionCounter::CompetitionCounter(const std::vector<PlanItem>& mine) {
     for (const PlanItem& item : mine) {
-        if (item.url.empty()) continue;
-        const std::string key = history::itemKey(item.url);
-        std::uint64_t id = 0;
-        if (numericKey(key, id)) {
-            m_mineIds.push_back(id);
-        } else {
-            m_mineKeys.insert(key);
-        }
+        if (!item.url.empty()) m_mineKeys.push_back(history::itemKey(item.url));
     }
-    std::sort(m_mineIds.begin(), m_mineIds.end());
+    std::sort(m_mineKeys.begin(), m_mineKeys.end());
 }
 
 bool CompetitionCounter::isMine(std::string_view url) const {
-    if (url.empty() || (m_mineIds.empty() && m_mineKeys.empty())) return false;
-    const std::string_view key = keyOf(url);
-    std::uint64_t id = 0;
-    if (numericKey(key, id)) return std::binary_search(m_mineIds.begin(), m_mineIds.end(), id);
-    return m_mineKeys.count(std::string(key)) != 0;
+    if (url.empty() || m_mineKeys.empty()) return false;
+    return std::binary_search(m_mineKeys.begin(), m_mineKeys.end(), history::itemKey(url));
 }
 
 void CompetitionCounter::add(std::string_view url, std::string_view endText) {

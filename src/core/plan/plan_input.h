@@ -20,7 +20,6 @@
 #include <istream>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace shelfwatch::plan {
@@ -38,9 +37,12 @@ TableRead readTableFile(const std::string& source, std::istream& standardInput,
                         const report::ListingSink& sink, bool addressAndEndOnly = false);
 
 // The seller's items of a table: rows with a title or an address, in order.
+// An item is one item: a row whose address has the key of an earlier row's
+// (history::itemKey) is left out and counted in `duplicates`; the first row wins.
 struct MineRead {
     TableRead read;
     std::vector<PlanItem> items;
+    std::int64_t duplicates = 0;  // rows left out as another row's item
 };
 MineRead readMine(const std::string& source, std::istream& standardInput);
 std::vector<PlanItem> mineOfTable(const table::ResultTable& table);
@@ -58,10 +60,9 @@ class CompetitionCounter {
   private:
     bool isMine(std::string_view url) const;
 
-    // Item keys: the usual all-digit ids as numbers (a million lookups stay
-    // cheap), any other key as text.
-    std::vector<std::uint64_t> m_mineIds;  // sorted
-    std::unordered_set<std::string> m_mineKeys;
+    // The seller's items by history::itemKey, the one key of an item
+    // everywhere; sorted.
+    std::vector<std::string> m_mineKeys;
     report::WeekGrid m_week;
     std::int64_t m_counted = 0;
     std::int64_t m_ownSkipped = 0;

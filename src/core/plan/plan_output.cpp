@@ -1,18 +1,18 @@
 #include "plan/plan_output.h"
 
 #include "config/atomic_file.h"
-#include "config/interrupt_watch.h"
+#include "report/workbook_writer.h"
 #include "table/table_csv.h"
 #include "text/gbk_text.h"
 
 #include "sys/paths.h"
 #include <nlohmann/json.hpp>
-#include <xlsxwriter.h>
 
 #include <cctype>
 #include <cstdio>
 #include <sstream>
 #include <system_error>
+#include <unordered_set>
 
 namespace shelfwatch::plan {
 namespace {
@@ -53,70 +53,62 @@ std::string icsDateTime(item::DateTime dt, bool utc) {
 
 // FNV-1a: a stable identifier for an event, so a calendar that imports a
 // newer plan replaces the item's reminder instead of adding a second one.
-std::string stableId(std::string_view text) {
+std::uint64_t stableHash(std::string_view text) {
     std::uint64_t hash = 1469598103934665603ull;
     for (unsigned char c : text) {
         hash ^= c;
         hash *= 1099511628211ull;
     }
+    return hash;
+}
+
+std::string hexId(std::uint64_t id) {
     char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(hash));
+    std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(id));
     return buffer;
 }
 
+// The event identifiers of one calendar: each the stable one of its item
+// unless an earlier event has it already (two rows of one item, or a hash
+// shared by chance), then the next free one after it, so no two events of a
+// calendar share one.
+class EventIds {
+  public:
+    std::string next(std::string_view text) {
+        std::uint64_t id = stableHash(text);
+        while (!m_used.insert(id).second) ++id;
+        return hexId(id);
+    }
+
+  private:
+    std::unordered_set<std::uint64_t> m_used;
+};
+
+// The plan's table in a workbook, written as every workbook is (report::WorkbookWriter).
 bool writeXlsx(const ListingPlan& plan, const std::filesystem::path& path, std::string& error) {
     std::string cause;
     if (!config::checkWritableTarget(path, cause)) {
         error = cause;
         return false;
     }
-    const std::filesystem::path target = sys::absolutePath(path);
-    // Removed on every way out but the rename, a request to end at once included.
-    config::TemporaryFile guard(config::temporaryBeside(target));
-    const std::filesystem::path& temporary = guard.path();
-    const std::u8string name = temporary.u8string();
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    lxw_workbook* workbook = workbook_new_opt(reinterpret_cast<const char*>(name.c_str()), &options);
-    if (!workbook) {
-        error = "cannot create the workbook";
-        return false;
-    }
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
-    std::error_code ec;
-    if (!sheet) {
-        workbook_close(workbook);
-        error = "cannot create the worksheet";
-        return false;
-    }
-    auto put = [sheet](std::size_t row, int column, std::string_view gbk) {
-        const std::string utf8 = text::gbkToUtf8(gbk);
-        worksheet_write_string(sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
-                               utf8.c_str(), nullptr);
-    };
-    for (int c = 0; c < kPlanColumns; ++c) put(0, c, planColumnTitles()[static_cast<std::size_t>(c)]);
+    report::WorkbookWriter workbook(path);
+    const int sheet = workbook.addSheet();
+    for (int c = 0; c < kPlanColumns; ++c)
+        workbook.text(sheet, 0, c, planColumnTitles()[static_cast<std::size_t>(c)]);
     for (std::size_t r = 0; r < plan.entries.size(); ++r) {
         const auto cells = planCells(plan.entries[r]);
         for (int c = 0; c < kPlanColumns; ++c) {
             if (c == 5) {
-                worksheet_write_number(sheet, static_cast<lxw_row_t>(r + 1), static_cast<lxw_col_t>(c),
-                                       static_cast<double>(plan.entries[r].competitors), nullptr);
+                workbook.number(sheet, r + 1, c, static_cast<double>(plan.entries[r].competitors));
             } else {
-                put(r + 1, c, cells[static_cast<std::size_t>(c)]);
+                workbook.text(sheet, r + 1, c, cells[static_cast<std::size_t>(c)]);
             }
         }
     }
-    const lxw_error closed = workbook_close(workbook);
-    if (closed != LXW_NO_ERROR) {
-        error = lxw_strerror(closed);
+    if (!workbook.finish()) {
+        error = workbook.error();
         return false;
     }
-    std::filesystem::rename(temporary, target, ec);
-    if (ec) {
-        error = ec.message();
-        return false;
-    }
-    guard.keep();
     return true;
 }
 
@@ -232,9 +224,8 @@ std::string escapeIcsText(std::string_view utf8) {
     return out;
 }
 
-std::string planIcs(const ListingPlan& plan) {
-    std::string out;
-    auto line = [&out](std::string_view content) { out += foldIcsLine(content); };
+void writePlanIcs(const ListingPlan& plan, std::ostream& out) {
+    auto line = [&out](std::string_view content) { out << foldIcsLine(content); };
     line("BEGIN:VCALENDAR");
     line("VERSION:2.0");
     line("PRODID:-//Shelfwatch//Listing plan//ZH");
@@ -253,12 +244,13 @@ std::string planIcs(const ListingPlan& plan) {
     const std::string stamp = icsDateTime(plan.now, true);
     const std::string relist = text::gbkToUtf8(text::gbk("重新上架："));
     const std::string slotLabel = text::gbkToUtf8(text::gbk("计划时段："));
+    EventIds ids;
     for (const PlanEntry& entry : plan.entries) {
         if (entry.kept) continue;
         const std::string title = text::gbkToUtf8(entry.item.title);
         const std::string url = text::gbkToUtf8(entry.item.url);
         line("BEGIN:VEVENT");
-        line("UID:" + stableId(url + "\n" + title) + "@shelfwatch");
+        line("UID:" + ids.next(url + "\n" + title) + "@shelfwatch");
         line("DTSTAMP:" + stamp);
         line("DTSTART;TZID=Asia/Shanghai:" + icsDateTime(entry.next, false));
         line("DURATION:PT15M");
@@ -274,11 +266,16 @@ std::string planIcs(const ListingPlan& plan) {
         line("END:VEVENT");
     }
     line("END:VCALENDAR");
-    return out;
+}
+
+std::string planIcs(const ListingPlan& plan) {
+    std::ostringstream out;
+    writePlanIcs(plan, out);
+    return std::move(out).str();
 }
 
 bool planFormatOf(const std::filesystem::path& path, PlanFormat& format) {
-    std::string extension = path.extension().string();
+    std::string extension = sys::pathToUtf8(path.extension());
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (extension == ".csv") {
         format = PlanFormat::Csv;
@@ -299,7 +296,7 @@ bool writePlanFile(const ListingPlan& plan, const std::filesystem::path& path, P
     if (format == PlanFormat::Xlsx) {
         std::string cause;
         if (!writeXlsx(plan, path, cause)) {
-            error = "cannot write " + path.string() + ": " + cause;
+            error = "cannot write " + sys::pathToUtf8(path) + ": " + cause;
             return false;
         }
         return true;
@@ -310,10 +307,10 @@ bool writePlanFile(const ListingPlan& plan, const std::filesystem::path& path, P
         [&plan, format](std::ostream& out) {
             if (format == PlanFormat::Csv) writePlanCsv(plan, out);
             if (format == PlanFormat::Json) writePlanJson(plan, out);
-            if (format == PlanFormat::Ics) out << planIcs(plan);
+            if (format == PlanFormat::Ics) writePlanIcs(plan, out);
         },
         cause);
-    if (!written) error = "cannot write " + path.string() + ": " + cause;
+    if (!written) error = "cannot write " + sys::pathToUtf8(path) + ": " + cause;
     return written;
 }
 

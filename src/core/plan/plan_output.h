@@ -33,6 +33,9 @@ void writePlanCsv(const ListingPlan& plan, std::ostream& out);
 // or null, "planned": {"weekday", "hour"}, "next", "competitors", "kept"},
 // weekday 1 (Monday) to 7 (Sunday), texts UTF-8.
 void writePlanJson(const ListingPlan& plan, std::ostream& out);
+// The calendar, written as it goes (a million items never stand in memory as
+// one text); planIcs gives the same as one text.
+void writePlanIcs(const ListingPlan& plan, std::ostream& out);
 std::string planIcs(const ListingPlan& plan);
 
 // Folds one content line (without its CR LF) at 75 octets, never inside a

@@ -1,55 +1,31 @@
 #include "report/excel_export.h"
 
-#include "config/atomic_file.h"
-#include "config/interrupt_watch.h"
 #include "report/listing_stats.h"
+#include "report/workbook_writer.h"
 #include "text/gbk_text.h"
 
 #include "sys/paths.h"
-#include <xlsxwriter.h>
 
-#include <cerrno>
-#include <cstring>
 #include <system_error>
 
 namespace shelfwatch::report {
 namespace {
 
-// Excel refuses cells longer than this many characters.
-constexpr size_t kMaxCellChars = 32767;
-
-std::string cellUtf8(std::string_view gbkText) {
-    std::string utf8 = text::gbkToUtf8(gbkText);
-    size_t chars = 0;
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80 && ++chars > kMaxCellChars) {
-            utf8.resize(i);
-            break;
-        }
-    }
-    return utf8;
-}
-
-void writeCell(lxw_worksheet* sheet, int row, int column, std::string_view gbkText) {
-    if (gbkText.empty()) return;  // an empty cell reads back empty anyway
-    const std::string utf8 = cellUtf8(gbkText);
-    worksheet_write_string(sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column), utf8.c_str(),
-                           nullptr);
-}
-
 // Worksheet 2: hours "1".."24" across B..Y, one row per day with the date text
 // and weekday in A. When the statistics cannot run the sheet stays empty.
-void writeStatisticsSheet(lxw_worksheet* sheet, const table::ResultTable& table, const item::Clock& clock) {
+void writeStatisticsSheet(WorkbookWriter& workbook, int sheet, const table::ResultTable& table,
+                          const item::Clock& clock) {
     ListingStats stats;
     if (!stats.open()) return;
     stats.loadFromResultTable(table);
     const SlotGrid grid = computeSlotGrid(stats, clock);
-    for (int h = 1; h <= kSlotHours; ++h) writeCell(sheet, 0, h, std::to_string(h));
+    for (int h = 1; h <= kSlotHours; ++h) workbook.text(sheet, 0, h, std::to_string(h));
     for (int d = 0; d < kSlotDays; ++d) {
         const item::DateTime day = item::addDays(grid.today, d);
-        writeCell(sheet, d + 1, 0, item::dateTimeText(day) + " " + weekdayName(day));
+        const std::size_t row = static_cast<std::size_t>(d) + 1;
+        workbook.text(sheet, row, 0, item::dateTimeText(day) + " " + weekdayName(day));
         for (int h = 0; h < kSlotHours; ++h)
-            writeCell(sheet, d + 1, h + 1, std::to_string(grid.counts[d][h]));
+            workbook.text(sheet, row, h + 1, std::to_string(grid.counts[d][h]));
     }
     stats.close();
 }
@@ -61,8 +37,7 @@ std::string failure(const std::filesystem::path& path, const std::string& causeG
 }  // namespace
 
 std::string pathText(const std::filesystem::path& path) {
-    const std::u8string u8 = path.u8string();
-    return text::utf8ToGbk(std::string_view(reinterpret_cast<const char*>(u8.data()), u8.size()));
+    return text::utf8ToGbkReplacing(sys::pathToUtf8(path));
 }
 
 std::string exportDoneMessage(const std::filesystem::path& path) {
@@ -85,45 +60,22 @@ ExportResult writeWorkbook(const table::ResultTable& table, const std::filesyste
     if (!std::filesystem::is_directory(folder, ec)) return fail(text::gbk("文件夹不存在"));
     if (std::filesystem::is_directory(target, ec)) return fail(text::gbk("目标是一个文件夹"));
 
-    // Removed on every way out but the rename, a request to end at once included.
-    config::TemporaryFile guard(config::temporaryBeside(target));
-    const std::filesystem::path& temporary = guard.path();
-    const std::u8string temporaryName = temporary.u8string();
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    lxw_workbook* workbook = workbook_new_opt(reinterpret_cast<const char*>(temporaryName.c_str()), &options);
-    if (!workbook) return fail(text::gbk("无法创建工作簿"));
-    lxw_worksheet* sheet1 = workbook_add_worksheet(workbook, nullptr);
-    lxw_worksheet* sheet2 = workbook_add_worksheet(workbook, nullptr);
-    if (!sheet1 || !sheet2) {
-        workbook_close(workbook);
-        return fail(text::gbk("无法创建工作表"));
-    }
-
+    WorkbookWriter workbook(target);
+    const int sheet1 = workbook.addSheet();
+    const int sheet2 = workbook.addSheet();
     const int columns = table.columnCount();
-    for (int c = 0; c < columns; ++c) writeCell(sheet1, 0, c, table.columnTitle(c) + "a");
-    for (int r = 0; r < table.rowCount(); ++r) {
+    for (int c = 0; c < columns; ++c) workbook.text(sheet1, 0, c, table.columnTitle(c) + "a");
+    for (int r = 0; r < table.rowCount() && workbook.error().empty(); ++r) {
         if (hooks.perRow) hooks.perRow();
         const table::ItemRecord row = table.row(r);
         for (int c = 0; c < columns && c < table::kColumnCount; ++c) {
-            writeCell(sheet1, r + 1, c, text::replaceAll(row.field(c), "\r\n", " "));
+            workbook.text(sheet1, static_cast<std::size_t>(r) + 1, c,
+                          text::replaceAll(row.field(c), "\r\n", " "));
         }
     }
-    writeStatisticsSheet(sheet2, table, clock);
+    writeStatisticsSheet(workbook, sheet2, table, clock);
     if (hooks.beforeSave) hooks.beforeSave();
-
-    errno = 0;
-    const lxw_error closed = workbook_close(workbook);
-    if (closed != LXW_NO_ERROR) {
-        std::string cause = lxw_strerror(closed);
-        if (errno != 0) cause += std::string(" (") + std::strerror(errno) + ")";
-        return fail(text::utf8ToGbk(cause));
-    }
-    std::filesystem::rename(temporary, target, ec);
-    if (ec) {
-        return fail(text::utf8ToGbk(ec.message()));
-    }
-    guard.keep();
+    if (!workbook.finish()) return fail(text::utf8ToGbk(workbook.error()));
     result.ok = true;
     return result;
 }

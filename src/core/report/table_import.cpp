@@ -1,7 +1,16 @@
 #include "report/table_import.h"
 
+#include "config/interrupt_watch.h"
+
+#include "sys/paths.h"
+
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <random>
+#include <streambuf>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -82,7 +91,9 @@ TableImport readListings(std::istream& in, const ListingSink& sink, const TableI
         sink(std::move(listing));
     };
     if (first == '[' || first == '{') {
-        result.ok = readJsonListings(in, count, result.error, limits.json);
+        // What the statistics read needs no conversion (as for a CSV).
+        result.ok = readJsonListings(in, count, result.error, limits.json,
+                                     modes[table::kTitle] == table::CsvField::Presence);
         return result;
     }
     table::TableCsvReader reader(in, limits.csv);
@@ -110,8 +121,11 @@ ColumnModes modesFor(std::initializer_list<std::pair<int, table::CsvField>> kept
 
 }  // namespace
 
-TableImport readTableListings(std::istream& in, const ListingSink& sink, const TableImportLimits& limits,
-                              bool addressAndEndOnly) {
+namespace {
+
+namespace fs = std::filesystem;
+
+const ColumnModes& modesFor(TableColumns columns) {
     using table::CsvField;
     static const ColumnModes kAddressAndEnd =
         modesFor({{table::kUrl, CsvField::Keep}, {table::kEndTime, CsvField::Keep}});
@@ -119,11 +133,6 @@ TableImport readTableListings(std::istream& in, const ListingSink& sink, const T
                                                   {table::kUrl, CsvField::Keep},
                                                   {table::kStartTime, CsvField::Keep},
                                                   {table::kEndTime, CsvField::Keep}});
-    return readListings(in, sink, limits, addressAndEndOnly ? kAddressAndEnd : kListing);
-}
-
-TableImport importTableListings(std::istream& in, ListingStats& stats, const TableImportLimits& limits) {
-    using table::CsvField;
     // Only what the statistics read: start and end whole, the title only for
     // whether it is empty (a row without one is skipped). A 1 MiB title is
     // then never held, let alone 8192 of them in a batch. The date-time reading
@@ -131,9 +140,187 @@ TableImport importTableListings(std::istream& in, ListingStats& stats, const Tab
     static const ColumnModes kStatistics = modesFor({{table::kTitle, CsvField::Presence},
                                                      {table::kStartTime, CsvField::KeepBytes},
                                                      {table::kEndTime, CsvField::KeepBytes}});
+    switch (columns) {
+        case TableColumns::AddressAndEnd:
+            return kAddressAndEnd;
+        case TableColumns::Statistics:
+            return kStatistics;
+        case TableColumns::Listing:
+            break;
+    }
+    return kListing;
+}
+
+// The bytes a format is told by: a workbook's signature is the longest.
+constexpr std::size_t kSignatureBytes = 8;
+
+// Up to `count` bytes from the start of `in` (fewer only at its end).
+std::string takeFirstBytes(std::streambuf& in, std::size_t count) {
+    std::string bytes(count, '\0');
+    std::size_t got = 0;
+    while (got < count) {
+        const std::streamsize read = in.sgetn(bytes.data() + got, static_cast<std::streamsize>(count - got));
+        if (read <= 0) break;
+        got += static_cast<std::size_t>(read);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+// The bytes already taken from a stream, then the rest of it: what was read
+// to tell the format is read again by the format's reader, from a pipe too.
+class KeptBytesBuffer final : public std::streambuf {
+  public:
+    KeptBytesBuffer(std::string kept, std::streambuf& rest) : m_kept(std::move(kept)), m_rest(rest) {
+        setg(m_kept.data(), m_kept.data(), m_kept.data() + m_kept.size());
+    }
+
+  protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        const std::streamsize got = m_rest.sgetn(m_chunk, sizeof m_chunk);
+        if (got <= 0) return traits_type::eof();
+        setg(m_chunk, m_chunk, m_chunk + got);
+        return traits_type::to_int_type(*gptr());
+    }
+
+  private:
+    std::string m_kept;
+    std::streambuf& m_rest;
+    char m_chunk[64 * 1024];
+};
+
+// A workbook that is no file (a pipe, a FIFO, standard input) copied whole to
+// `file`, within the workbook size limit.
+bool copyWorkbook(const std::string& kept, std::streambuf& rest, const fs::path& file, std::uint64_t maxBytes,
+                  std::string& error) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        error = "cannot make a temporary copy of the workbook";
+        return false;
+    }
+    out.write(kept.data(), static_cast<std::streamsize>(kept.size()));
+    std::uint64_t total = kept.size();
+    std::vector<char> chunk(std::size_t{1} << 16);
+    for (;;) {
+        const std::streamsize got = rest.sgetn(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        if (got <= 0) break;
+        total += static_cast<std::uint64_t>(got);
+        if (total > maxBytes) {
+            error = "workbook file beyond the size limit";
+            return false;
+        }
+        out.write(chunk.data(), got);
+    }
+    out.close();
+    if (!out) {
+        error = "cannot make a temporary copy of the workbook";
+        return false;
+    }
+    return true;
+}
+
+fs::path temporaryWorkbookName() {
+    static std::mt19937_64 random{std::random_device{}()};
+    std::error_code ec;
+    fs::path folder = fs::temp_directory_path(ec);
+    if (ec) folder = fs::current_path(ec);
+    return folder / ("shelfwatch-workbook-" + std::to_string(random() % 1000000007u));
+}
+
+TableImport readWorkbookRows(const fs::path* file, const std::string& kept, std::streambuf& rest,
+                             const ListingSink& sink, const TableImportLimits& limits) {
+    TableImport result;
+    WorkbookContent content;
+    if (file != nullptr) {
+        content = readWorkbook(*file, limits.workbook);
+    } else {
+        // Removed on every way out, a request to end at once included.
+        config::TemporaryFile copy(temporaryWorkbookName());
+        if (!copyWorkbook(kept, rest, copy.path(), limits.workbook.maxFileBytes, result.error)) return result;
+        content = readWorkbook(copy.path(), limits.workbook);
+    }
+    if (!content.ok) {
+        // The window's words for it, with the cause.
+        result.error = "打开excel文件失败！ (" + content.error + ")";
+        return result;
+    }
+    for (WorkbookRow& row : content.rows) {
+        ++result.listings;
+        sink(
+            ListingTexts{std::move(row.title), std::move(row.start), std::move(row.end), std::move(row.url)});
+    }
+    result.ok = true;
+    return result;
+}
+
+}  // namespace
+
+TableImport readTable(const std::string& source, std::istream& standardInput, const ListingSink& sink,
+                      TableColumns columns, const TableImportLimits& limits) {
+    TableImport result;
+    std::ifstream file;
+    std::streambuf* input = nullptr;
+    fs::path path;
+    bool regular = false;
+    if (source == "-") {
+        input = standardInput.rdbuf();
+    } else {
+        path = sys::pathFromUtf8(source);
+        std::error_code ec;
+        const fs::file_status status = fs::status(path, ec);
+        if (ec || !fs::exists(status)) {
+            result.error = "no such file";
+            return result;
+        }
+        if (fs::is_directory(status)) {
+            result.error = "is a folder, not a file";
+            return result;
+        }
+        regular = fs::is_regular_file(status);
+        file.open(path, std::ios::binary);
+        if (!file) {
+            result.error = "cannot be opened";
+            return result;
+        }
+        input = file.rdbuf();
+    }
+    if (input == nullptr) {
+        result.error = "the input could not be read";
+        return result;
+    }
+    std::string kept = takeFirstBytes(*input, kSignatureBytes);
+    // By the formats' real signatures: a GBK CSV may well start with byte D0.
+    if (hasWorkbookSignature(std::string_view(kept))) {
+        return readWorkbookRows(regular ? &path : nullptr, kept, *input, sink, limits);
+    }
+    KeptBytesBuffer buffer(std::move(kept), *input);
+    std::istream stream(&buffer);
+    return readListings(stream, sink, limits, modesFor(columns));
+}
+
+TableImport importTable(const std::string& source, std::istream& standardInput, ListingStats& stats,
+                        const TableImportLimits& limits) {
+    Batcher batcher(stats);
+    TableImport result = readTable(
+        source, standardInput, [&batcher](ListingTexts&& listing) { batcher.add(std::move(listing)); },
+        TableColumns::Statistics, limits);
+    batcher.flush();
+    result.listings = batcher.count();
+    return result;
+}
+
+TableImport readTableListings(std::istream& in, const ListingSink& sink, const TableImportLimits& limits,
+                              bool addressAndEndOnly) {
+    return readListings(in, sink, limits,
+                        modesFor(addressAndEndOnly ? TableColumns::AddressAndEnd : TableColumns::Listing));
+}
+
+TableImport importTableListings(std::istream& in, ListingStats& stats, const TableImportLimits& limits) {
     Batcher batcher(stats);
     TableImport result = readListings(
-        in, [&batcher](ListingTexts&& listing) { batcher.add(std::move(listing)); }, limits, kStatistics);
+        in, [&batcher](ListingTexts&& listing) { batcher.add(std::move(listing)); }, limits,
+        modesFor(TableColumns::Statistics));
     batcher.flush();
     result.listings = batcher.count();
     return result;

@@ -1,11 +1,17 @@
-// Reading a table file the program wrote — its CSV or its JSON, from a file or
-// a pipe — into the statistics, for the analysis of tables that never were
-// workbooks. The input streams through in batches, so memory stays close to
-// what the statistics keep, and every read is bounded. Runs on the caller's thread.
+// Reading a table in any form the program reads — a workbook (.xlsx, .xls), its
+// CSV or its JSON — from a file, a FIFO, a pipe or standard input, into the
+// statistics or row by row to a caller. The one reader `stats`, `plan` and the
+// windows share: the form is told from the first bytes, which are kept (a pipe
+// cannot be read twice), by the formats' real signatures. CSV and JSON stream
+// through in batches, so memory stays close to what the statistics keep; a
+// workbook that comes through a pipe is first copied to a temporary file (within
+// the workbook's size limit), as its reader needs a file. Every read is bounded.
+// Runs on the caller's thread.
 #pragma once
 
 #include "report/listing_stats.h"
 #include "report/table_json.h"
+#include "report/workbook_reader.h"
 #include "table/table_csv.h"
 
 #include <cstdint>
@@ -18,6 +24,7 @@ namespace shelfwatch::report {
 struct TableImportLimits {
     table::CsvLimits csv;
     JsonReadLimits json;
+    WorkbookLimits workbook;
 };
 
 struct TableImport {
@@ -38,5 +45,22 @@ TableImport readTableListings(std::istream& in, const ListingSink& sink, const T
 // space), CSV otherwise; a CSV must name the title and end columns in its header
 // row, or it is not a table. `stats` must be open.
 TableImport importTableListings(std::istream& in, ListingStats& stats, const TableImportLimits& limits = {});
+
+// Which cells of a row a reader needs: the whole listing (title, address,
+// start, end), only the address and end (a CSV row's title and start stay
+// empty: a million rows read faster), or what the statistics read.
+enum class TableColumns { Listing, AddressAndEnd, Statistics };
+
+// Every row of the table `source` names — a file's name (UTF-8), or "-" for
+// `standardInput` — handed to `sink`: a workbook's rows 1..R (its header row
+// too), a CSV's or JSON's records. `error` (UTF-8) says why the input is no
+// table, without naming it.
+TableImport readTable(const std::string& source, std::istream& standardInput, const ListingSink& sink,
+                      TableColumns columns = TableColumns::Listing, const TableImportLimits& limits = {});
+
+// readTable into `stats` (which must be open): every row with a title, in
+// batches; `listings` counts them.
+TableImport importTable(const std::string& source, std::istream& standardInput, ListingStats& stats,
+                        const TableImportLimits& limits = {});
 
 }  // namespace shelfwatch::report

@@ -5,10 +5,11 @@
 #include "text/gbk_text.h"
 
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include <cstdio>
+#include <cstring>
 #include <sstream>
-#include <streambuf>
 
 namespace shelfwatch::report {
 namespace {
@@ -66,176 +67,312 @@ Json recordJson(const table::ItemRecord& row, Json seq, Json message) {
 
 std::string dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-// Hands the parser at most the limits' bytes, and no string or bare token
-// longer than a token's limit, so neither an endless input nor one giant
-// string can exhaust memory. It follows the lexical state to know where a
-// token begins and ends.
-class BoundedJsonBuffer final : public std::streambuf {
-  public:
-    BoundedJsonBuffer(std::streambuf* source, JsonReadLimits limits) : m_source(source), m_limits(limits) {}
-
-    const std::string& error() const { return m_error; }
-
-  protected:
-    int_type underflow() override {
-        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-        if (!m_error.empty() || m_source == nullptr) return traits_type::eof();
-        const std::streamsize got = m_source->sgetn(m_chunk, sizeof m_chunk);
-        if (got <= 0) return traits_type::eof();
-        m_total += static_cast<std::uint64_t>(got);
-        if (m_total > m_limits.maxInputBytes) {
-            m_error = "the input is longer than " + std::to_string(m_limits.maxInputBytes) + " bytes";
-            return traits_type::eof();
-        }
-        for (std::streamsize i = 0; i < got; ++i) {
-            if (!track(m_chunk[i])) {
-                m_error = "a JSON value is longer than " + std::to_string(m_limits.maxTokenBytes) + " bytes";
-                return traits_type::eof();
-            }
-        }
-        setg(m_chunk, m_chunk, m_chunk + got);
-        return traits_type::to_int_type(*gptr());
-    }
-
-  private:
-    bool track(char c) {
-        if (m_inString) {
-            if (m_escape) {
-                m_escape = false;
-            } else if (c == '\\') {
-                m_escape = true;
-            } else if (c == '"') {
-                m_inString = false;
-                m_run = 0;
-                return true;
-            }
-        } else if (c == '"') {
-            m_inString = true;
-            m_run = 0;
-            return true;
-        } else if (c == ',' || c == ':' || c == '{' || c == '}' || c == '[' || c == ']' || c == ' ' ||
-                   c == '\t' || c == '\r' || c == '\n') {
-            m_run = 0;
-            return true;
-        }
-        return ++m_run <= m_limits.maxTokenBytes;
-    }
-
-    std::streambuf* m_source;
-    JsonReadLimits m_limits;
-    char m_chunk[64 * 1024];
-    std::uint64_t m_total = 0;
-    std::size_t m_run = 0;
-    bool m_inString = false;
-    bool m_escape = false;
-    std::string m_error;
-};
-
 constexpr std::size_t kMaxJsonDepth = 64;
 
-// The records of an array of records, or of one record; keys of nested values
-// are ignored.
-class ListingSax final : public nlohmann::json_sax<nlohmann::json> {
+// The records of a table's JSON, read as they come: a scanner that follows
+// only strings and brackets finds where each element of the top array ends
+// (bounding nesting, each string and bare token, and the input), and each
+// element is then parsed whole by simdjson. Only one element and the chunk
+// around it are held, so memory stays flat however long the input is.
+class JsonRecordReader {
   public:
-    explicit ListingSax(const std::function<void(ListingTexts&&)>& sink) : m_sink(sink) {}
+    JsonRecordReader(std::streambuf& in, JsonReadLimits limits,
+                     const std::function<void(ListingTexts&&)>& sink, bool statisticsOnly)
+        : m_in(in), m_limits(limits), m_sink(sink), m_statisticsOnly(statisticsOnly) {}
 
-    std::string error;
-
-    bool null() override { return value(nullptr); }
-    bool boolean(bool) override { return value(nullptr); }
-    bool number_integer(number_integer_t) override { return value(nullptr); }
-    bool number_unsigned(number_unsigned_t) override { return value(nullptr); }
-    bool number_float(number_float_t, const string_t&) override { return value(nullptr); }
-    bool binary(binary_t&) override { return value(nullptr); }
-    bool string(string_t& text) override { return value(&text); }
-
-    bool start_object(std::size_t) override {
-        if (!begin('o')) return false;
-        if (m_stack.size() == 1 || (m_stack.size() == 2 && m_stack.front() == 'a')) {
-            m_inRecord = true;
-            m_fields = {};
+    bool run(std::string& error) {
+        skipBlanks(true);
+        if (!more()) return fail(error, notJson("the input is empty"));
+        const char first = m_buffer[m_at];
+        if (first == '{') {
+            if (!element(0, error)) return false;
+        } else if (first == '[') {
+            ++m_at;
+            if (!elements(error)) return false;
+        } else {
+            return fail(error, "not a table: the JSON is neither an array of records nor one record");
         }
+        skipBlanks(false);
+        if (!m_error.empty()) return fail(error, m_error);
+        if (more()) return fail(error, notJson("unexpected content after the table"));
         return true;
-    }
-    bool key(string_t& name) override {
-        m_key = atRecordLevel() ? name : std::string();
-        return true;
-    }
-    bool end_object() override {
-        if (atRecordLevel()) {
-            m_inRecord = false;
-            ListingTexts listing;
-            listing.title = text::utf8ToGbk(m_fields.title);
-            listing.start = text::utf8ToGbk(pick(m_fields.startTime, m_fields.startIso));
-            listing.end = text::utf8ToGbk(pick(m_fields.endTime, m_fields.endIso));
-            listing.url = text::utf8ToGbk(m_fields.url);
-            m_sink(std::move(listing));
-        }
-        m_stack.pop_back();
-        return true;
-    }
-    bool start_array(std::size_t) override { return begin('a'); }
-    bool end_array() override {
-        m_stack.pop_back();
-        return true;
-    }
-    bool parse_error(std::size_t position, const std::string&,
-                     const nlohmann::detail::exception& e) override {
-        if (error.empty()) error = "not JSON at byte " + std::to_string(position) + ": " + e.what();
-        return false;
     }
 
   private:
-    struct Fields {
-        std::string title, url, startTime, startIso, endTime, endIso;
-    };
+    static constexpr std::size_t kChunk = std::size_t{1} << 20;
 
-    bool begin(char kind) {
-        m_started = true;
-        // A table needs two levels (the array, its records) and a record's
-        // ignored values a few more; a deeper input is no table, and its
-        // nesting must not grow the parser's stack without bound.
-        if (m_stack.size() >= kMaxJsonDepth) {
-            error = "not a table: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
-            return false;
+    // The elements of the top array, up to its "]".
+    bool elements(std::string& error) {
+        skipBlanks(false);
+        if (more() && m_buffer[m_at] == ']') {
+            ++m_at;
+            return true;
         }
-        m_stack.push_back(kind);
+        for (;;) {
+            skipBlanks(false);
+            if (!element(1, error)) return false;
+            skipBlanks(false);
+            if (!more())
+                return fail(error, m_error.empty() ? notJson("the input ends inside the array") : m_error);
+            const char next = m_buffer[m_at++];
+            if (next == ']') return true;
+            if (next != ',') return fail(error, notJson("expected , or ] after an element"));
+        }
+    }
+
+    // One value at `depth` (0: the whole input, 1: an element of the top
+    // array): found by the scanner, parsed by simdjson, handed over when it is
+    // a record.
+    bool element(std::size_t depth, std::string& error) {
+        std::size_t end = 0;
+        if (!scan(depth, end, error)) return false;
+        const std::size_t begin = m_at;
+        // simdjson reads a little past the value: the buffer keeps that room.
+        simdjson::dom::element value;
+        const simdjson::error_code code =
+            m_parser.parse(m_buffer.data() + begin, end - begin, false).get(value);
+        if (code != simdjson::SUCCESS) {
+            return fail(error, "not JSON at byte " + std::to_string(m_consumed + begin) + ": " +
+                                   simdjson::error_message(code));
+        }
+        if (value.type() == simdjson::dom::element_type::OBJECT) record(value.get_object().value_unsafe());
+        m_at = end;
         return true;
     }
-    bool atRecordLevel() const {
-        return m_inRecord && (m_stack.size() == 1 || (m_stack.size() == 2 && m_stack.front() == 'a'));
-    }
-    bool value(const std::string* text) {
-        if (!m_started) {
-            error = "not a table: the JSON is neither an array of records nor one record";
-            return false;
+
+    void record(const simdjson::dom::object& object) {
+        std::string_view title, url, startTime, startIso, endTime, endIso;
+        for (const simdjson::dom::key_value_pair& field : object) {
+            std::string_view text;
+            if (field.value.get_string().get(text) != simdjson::SUCCESS) continue;
+            const std::string_view key = field.key;
+            if (key == "title") title = text;
+            if (key == "url") url = text;
+            if (key == "startTime") startTime = text;
+            if (key == "startIso") startIso = text;
+            if (key == "endTime") endTime = text;
+            if (key == "endIso") endIso = text;
         }
-        if (text == nullptr || !atRecordLevel()) return true;
-        if (m_key == "title") m_fields.title = *text;
-        if (m_key == "url") m_fields.url = *text;
-        if (m_key == "startTime") m_fields.startTime = *text;
-        if (m_key == "startIso") m_fields.startIso = *text;
-        if (m_key == "endTime") m_fields.endTime = *text;
-        if (m_key == "endIso") m_fields.endIso = *text;
-        return true;
+        ListingTexts listing;
+        if (m_statisticsOnly) {
+            if (!title.empty()) listing.title = title.substr(0, 1);
+            listing.start = pick(startTime, startIso);
+            listing.end = pick(endTime, endIso);
+            m_sink(std::move(listing));
+            return;
+        }
+        listing.title = text::utf8ToGbkReplacing(title);
+        listing.start = text::utf8ToGbkReplacing(pick(startTime, startIso));
+        listing.end = text::utf8ToGbkReplacing(pick(endTime, endIso));
+        listing.url = text::utf8ToGbkReplacing(url);
+        m_sink(std::move(listing));
     }
+
     // The table's text when there is one; else the ISO form, read as China time.
-    static std::string pick(const std::string& tableText, std::string iso) {
+    static std::string_view pick(std::string_view tableText, std::string_view iso) {
         if (!tableText.empty()) return tableText;
         constexpr std::string_view kChina = "+08:00";
-        if (iso.size() > kChina.size() &&
-            iso.compare(iso.size() - kChina.size(), kChina.size(), kChina) == 0) {
-            iso.resize(iso.size() - kChina.size());
+        if (iso.size() > kChina.size() && iso.substr(iso.size() - kChina.size()) == kChina) {
+            iso.remove_suffix(kChina.size());
         }
         return iso;
     }
 
+    // Where the value that starts at m_at ends (`end`, one past it), reading
+    // more input as needed. Strings are skipped to their closing quote, a bare
+    // token to the next delimiter; brackets count the depth.
+    bool scan(std::size_t depth, std::size_t& end, std::string& error) {
+        std::size_t at = m_at;
+        std::size_t level = depth;
+        std::size_t run = 0;  // length of the current bare token
+        for (;;) {
+            if (at == m_buffer.size()) {
+                const std::size_t kept = at - m_at;
+                // One element is held whole while it is read: a bound on it too.
+                if (kept > maxElementBytes()) return fail(error, elementTooLong());
+                if (!fill()) {
+                    if (!m_error.empty()) return fail(error, m_error);
+                    if (level == depth && run > 0) {  // a bare value ends with the input
+                        end = m_at + kept;
+                        return true;
+                    }
+                    return fail(error, notJson("the input ends inside a value"));
+                }
+                at = m_at + kept;
+            }
+            const char c = m_buffer[at];
+            if (c == '"') {
+                run = 0;
+                std::size_t close = 0;
+                if (!stringEnd(at, close, error)) return false;
+                at = close + 1;
+                if (level == depth) {
+                    end = at;
+                    return true;
+                }
+                continue;
+            }
+            if (c == '{' || c == '[') {
+                run = 0;
+                if (++level > kMaxJsonDepth) {
+                    return fail(error, "not a table: nested deeper than " + std::to_string(kMaxJsonDepth) +
+                                           " levels");
+                }
+                ++at;
+                continue;
+            }
+            if (c == '}' || c == ']') {
+                if (level == depth) {  // a bare value ends at its container's end
+                    if (run == 0) return fail(error, notJson("a value is missing"));
+                    end = at;
+                    return true;
+                }
+                ++at;
+                if (--level == depth) {
+                    end = at;
+                    return true;
+                }
+                run = 0;
+                continue;
+            }
+            if (c == ',' || c == ':' || c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+                if (level == depth) {
+                    if (run == 0) return fail(error, notJson("a value is missing"));
+                    end = at;
+                    return true;
+                }
+                run = 0;
+                ++at;
+                continue;
+            }
+            if (++run > m_limits.maxTokenBytes) return fail(error, tokenTooLong());
+            ++at;
+        }
+    }
+
+    // The closing quote of the string whose opening quote is at `open`.
+    bool stringEnd(std::size_t open, std::size_t& close, std::string& error) {
+        std::size_t at = open + 1;
+        bool escaped = false;
+        for (;;) {
+            if (at == m_buffer.size()) {
+                const std::size_t offsetOpen = open - m_at;
+                if (offsetOpen > maxElementBytes()) return fail(error, elementTooLong());
+                const std::size_t offsetAt = at - m_at;
+                if (!fill())
+                    return fail(error, m_error.empty() ? notJson("the input ends inside a string") : m_error);
+                open = m_at + offsetOpen;
+                at = m_at + offsetAt;
+            }
+            if (at - open > m_limits.maxTokenBytes) return fail(error, tokenTooLong());
+            if (escaped) {
+                escaped = false;
+                ++at;
+                continue;
+            }
+            // The next quote or backslash: a plain loop, as most strings of a
+            // record are a few bytes long (a call per string would cost more).
+            const char* hit = m_buffer.data() + at;
+            const char* const stop = m_buffer.data() + m_buffer.size();
+            while (hit != stop && *hit != '"' && *hit != '\\') ++hit;
+            if (hit == stop) {
+                at = m_buffer.size();
+                continue;
+            }
+            at = static_cast<std::size_t>(hit - m_buffer.data());
+            if (at - open > m_limits.maxTokenBytes) return fail(error, tokenTooLong());
+            if (*hit == '"') {
+                close = at;
+                return true;
+            }
+            escaped = true;
+            ++at;
+        }
+    }
+
+    // White space (and, at the start, a byte-order mark) before the next value.
+    void skipBlanks(bool atStart) {
+        for (;;) {
+            if (m_at == m_buffer.size() && !fill()) return;
+            if (atStart && m_buffer.compare(m_at, 3, "\xEF\xBB\xBF") == 0) {
+                m_at += 3;
+                atStart = false;
+                continue;
+            }
+            atStart = false;
+            const char c = m_buffer[m_at];
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return;
+            ++m_at;
+        }
+    }
+
+    bool more() {
+        while (m_at == m_buffer.size()) {
+            if (!fill()) return false;
+        }
+        return true;
+    }
+
+    // Appends the next chunk, dropping what was consumed; false at the end of
+    // the input or at a limit (m_error then says which).
+    bool fill() {
+        if (!m_error.empty() || m_ended) return false;
+        if (m_at > 0) {
+            m_consumed += m_at;
+            m_buffer.erase(0, m_at);
+            m_at = 0;
+        }
+        const std::size_t had = m_buffer.size();
+        m_buffer.resize(had + kChunk);
+        std::streamsize got = 0;
+        while (got < static_cast<std::streamsize>(kChunk)) {
+            const std::streamsize read =
+                m_in.sgetn(m_buffer.data() + had + got, static_cast<std::streamsize>(kChunk) - got);
+            if (read <= 0) break;
+            got += read;
+        }
+        m_buffer.resize(had + static_cast<std::size_t>(got));
+        // Room for simdjson to read past the end of a value.
+        m_buffer.reserve(m_buffer.size() + simdjson::SIMDJSON_PADDING);
+        if (got <= 0) {
+            m_ended = true;
+            return false;
+        }
+        m_total += static_cast<std::uint64_t>(got);
+        if (m_total > m_limits.maxInputBytes) {
+            m_error = "the input is longer than " + std::to_string(m_limits.maxInputBytes) + " bytes";
+            return false;
+        }
+        return true;
+    }
+
+    std::string notJson(const std::string& why) const {
+        return "not JSON at byte " + std::to_string(m_consumed + m_at) + ": " + why;
+    }
+    // Far above a record the program writes (a dozen fields, one long title).
+    std::size_t maxElementBytes() const { return 32 * m_limits.maxTokenBytes + kChunk; }
+    std::string elementTooLong() const {
+        return "a JSON record is longer than " + std::to_string(maxElementBytes()) + " bytes";
+    }
+    std::string tokenTooLong() const {
+        return "a JSON value is longer than " + std::to_string(m_limits.maxTokenBytes) + " bytes";
+    }
+    static bool fail(std::string& error, const std::string& why) {
+        if (error.empty()) error = why;
+        return false;
+    }
+
+    std::streambuf& m_in;
+    JsonReadLimits m_limits;
     const std::function<void(ListingTexts&&)>& m_sink;
-    std::vector<char> m_stack;
-    bool m_started = false;
-    bool m_inRecord = false;
-    std::string m_key;
-    Fields m_fields;
+    const bool m_statisticsOnly;
+    simdjson::dom::parser m_parser;
+    std::string m_buffer;
+    std::size_t m_at = 0;          // the next byte of m_buffer to read
+    std::uint64_t m_consumed = 0;  // bytes dropped before m_buffer
+    std::uint64_t m_total = 0;
+    bool m_ended = false;
+    std::string m_error;
 };
 
 }  // namespace
@@ -304,24 +441,14 @@ std::string tableJson(const std::vector<table::ItemRecord>& rows) {
 }
 
 bool readJsonListings(std::istream& in, const std::function<void(ListingTexts&&)>& sink, std::string& error,
-                      JsonReadLimits limits) {
-    BoundedJsonBuffer buffer(in.rdbuf(), limits);
-    std::istream bounded(&buffer);
-    ListingSax sax(sink);
-    const bool ok = nlohmann::json::sax_parse(bounded, &sax);
+                      JsonReadLimits limits, bool statisticsOnly) {
+    JsonRecordReader reader(*in.rdbuf(), limits, sink, statisticsOnly);
+    const bool ok = reader.run(error);
     if (in.bad()) {
         error = "the input could not be read";
         return false;
     }
-    if (!buffer.error().empty()) {
-        error = buffer.error();
-        return false;
-    }
-    if (!ok) {
-        error = sax.error.empty() ? "not JSON" : sax.error;
-        return false;
-    }
-    return true;
+    return ok;
 }
 
 }  // namespace shelfwatch::report

@@ -50,7 +50,10 @@ struct JsonReadLimits {
 // than 64 levels end the read with an error. False with `error`
 // (UTF-8) set when the input is not such JSON or passes a limit; the records
 // before the fault have been handed over.
+// With `statisticsOnly` the texts are what the statistics read, unconverted: the
+// start and end as their UTF-8 bytes (the date-time reading takes both
+// encodings), the title only for whether there is one, no address.
 bool readJsonListings(std::istream& in, const std::function<void(ListingTexts&&)>& sink, std::string& error,
-                      JsonReadLimits limits = {});
+                      JsonReadLimits limits = {}, bool statisticsOnly = false);
 
 }  // namespace shelfwatch::report

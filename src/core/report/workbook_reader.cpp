@@ -509,7 +509,8 @@ void finishXlsx(WorkbookContent& content, SheetPass& sheet, const std::vector<st
     sheet.finishRows();
     content.usedRows = usedHeight(sheet.firstRow, sheet.lastRow);
     auto expand = [&](const CellText& cell) -> std::string {
-        return cell.shared < 0 ? text::utf8ToGbk(cell.text) : shared[static_cast<std::size_t>(cell.shared)];
+        return cell.shared < 0 ? text::utf8ToGbkReplacing(cell.text)
+                               : shared[static_cast<std::size_t>(cell.shared)];
     };
     for (SheetRow& row : sheet.rows) {
         if (row.row > content.usedRows) break;
@@ -524,10 +525,10 @@ void finishXls(WorkbookContent& content, std::vector<WorkbookRow> rows, int firs
     content.usedRows = usedHeight(firstRow, lastRow);
     for (WorkbookRow& row : rows) {
         if (row.row > content.usedRows) break;
-        row.title = text::utf8ToGbk(row.title);
-        row.start = text::utf8ToGbk(row.start);
-        row.end = text::utf8ToGbk(row.end);
-        row.url = text::utf8ToGbk(row.url);
+        row.title = text::utf8ToGbkReplacing(row.title);
+        row.start = text::utf8ToGbkReplacing(row.start);
+        row.end = text::utf8ToGbkReplacing(row.end);
+        row.url = text::utf8ToGbkReplacing(row.url);
         content.rows.push_back(std::move(row));
     }
     content.ok = true;
@@ -564,7 +565,7 @@ WorkbookContent readXlsx(const std::filesystem::path& path, const WorkbookLimits
         content.error = zip.error();
         return content;
     }
-    for (std::string& entry : shared.strings) entry = text::utf8ToGbk(entry);
+    for (std::string& entry : shared.strings) entry = text::utf8ToGbkReplacing(entry);
     SheetPass sheet(shared.strings, limits);
     if (!zip.parse(sheetMember, sheet)) {
         content.error = zip.error();
@@ -790,8 +791,14 @@ WorkbookContent readWorkbook(const std::filesystem::path& path, const WorkbookLi
 bool hasWorkbookSignature(const std::filesystem::path& path) {
     unsigned char magic[8] = {};
     if (!readSignature(path, magic)) return false;
-    return std::memcmp(magic, kZipSignature, sizeof kZipSignature) == 0 ||
-           std::memcmp(magic, kOleSignature, sizeof kOleSignature) == 0;
+    return hasWorkbookSignature(std::string_view(reinterpret_cast<const char*>(magic), sizeof magic));
+}
+
+bool hasWorkbookSignature(std::string_view firstBytes) {
+    auto startsWith = [firstBytes](const unsigned char* signature, std::size_t size) {
+        return firstBytes.size() >= size && std::memcmp(firstBytes.data(), signature, size) == 0;
+    };
+    return startsWith(kZipSignature, sizeof kZipSignature) || startsWith(kOleSignature, sizeof kOleSignature);
 }
 
 ImportResult importWorkbookListings(const std::filesystem::path& path, ListingStats& stats) {

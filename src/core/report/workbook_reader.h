@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace shelfwatch::report {
@@ -59,6 +60,8 @@ sys::NamedJob xlsReaderJob();
 // or the whole eight bytes of an OLE2 compound file, D0 CF 11 E0 A1 B1 1A E1
 // (.xls). A text file (a GBK CSV may start with byte D0) never does.
 bool hasWorkbookSignature(const std::filesystem::path& path);
+// The same test on a file's first bytes (at least eight of them when there are).
+bool hasWorkbookSignature(std::string_view firstBytes);
 
 struct ImportResult {
     bool ok = false;

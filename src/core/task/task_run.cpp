@@ -1,5 +1,6 @@
 #include "task/task_run.h"
 
+#include "config/data_dir.h"
 #include "config/ini_file.h"
 #include "config/interrupt_watch.h"
 #include "history/history_store.h"
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -31,7 +33,8 @@ constexpr std::size_t kMaxReportNameBytes = text::kMaxFileNameBytes - 16;
 // on they go to standard error instead of a dialog nobody can click.
 class TaskPanel final : public panel::MainPanel {
   public:
-    TaskPanel(panel::MainPanel& inner, bool showMessages) : m_inner(inner), m_showMessages(showMessages) {}
+    TaskPanel(panel::MainPanel& inner, bool showMessages, std::string programName)
+        : m_inner(inner), m_showMessages(showMessages), m_programName(std::move(programName)) {}
 
     std::string keyword() const override { return m_inner.keyword(); }
     void setKeyword(const std::string& text) override { m_inner.setKeyword(text); }
@@ -69,7 +72,7 @@ class TaskPanel final : public panel::MainPanel {
             m_inner.showMessage(text);
         } else {
             const std::string utf8 = text::gbkToUtf8(text);
-            std::fprintf(stderr, "shelfwatch: %s\n", utf8.c_str());
+            std::fprintf(stderr, "%s: %s\n", m_programName.c_str(), utf8.c_str());
         }
     }
     // Nobody answers during a run.
@@ -86,6 +89,7 @@ class TaskPanel final : public panel::MainPanel {
   private:
     panel::MainPanel& m_inner;
     const bool m_showMessages;
+    const std::string m_programName;
     std::mutex m_mutex;
     std::vector<std::string> m_messages;
 };
@@ -106,8 +110,11 @@ std::string pathUtf8(const std::filesystem::path& path) {
 
 class RunLog {
   public:
-    explicit RunLog(const std::filesystem::path& file) : m_out(file, std::ios::binary | std::ios::trunc) {}
-    bool ok() const { return static_cast<bool>(m_out); }
+    // Opening a FIFO left under the name would wait for a reader forever.
+    explicit RunLog(const std::filesystem::path& file) {
+        if (config::dataFileProblem(file).empty()) m_out.open(file, std::ios::binary | std::ios::trunc);
+    }
+    bool ok() const { return m_out.is_open() && static_cast<bool>(m_out); }
     void line(const std::string& utf8) {
         if (!m_out) return;
         m_out << utf8 << '\n';
@@ -197,6 +204,27 @@ const std::string& storeReportTitle() {
 const std::string& categoryReportTitle() {
     static const std::string kTitle = text::gbk("抓取分类");
     return kTitle;
+}
+
+std::string distinctReportName(const std::string& utf8Name, std::set<std::string>& taken,
+                               std::size_t maxBytes) {
+    auto folded = [](std::string name) {
+        for (char& c : name) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return name;
+    };
+    if (taken.insert(folded(utf8Name)).second) return utf8Name;
+    const std::size_t dot = utf8Name.rfind('.');
+    const std::string stem = dot == std::string::npos ? utf8Name : utf8Name.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? std::string() : utf8Name.substr(dot);
+    // Each name taken adds one to the set, so a free number is always found.
+    for (std::size_t n = 2;; ++n) {
+        const std::string suffix = " (" + std::to_string(n) + ")" + extension;
+        const std::string candidate =
+            text::fitFileName(stem, false, maxBytes > suffix.size() ? maxBytes - suffix.size() : 1) + suffix;
+        if (taken.insert(folded(candidate)).second) return candidate;
+    }
 }
 
 std::string runStamp(item::DateTime now) { return item::dateTimeText(now); }
@@ -314,7 +342,7 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
     // Ctrl-C or SIGTERM stops the current task's walk; its report is still
     // written and the run ends after it.
     search::InterruptStopsWalks interrupt(context.fetchState);
-    TaskPanel panel(context.panel, options.showMessages);
+    TaskPanel panel(context.panel, options.showMessages, options.programName);
     search::WalkContext local{context.table,          panel,           context.fetcher,
                               context.cookies,        context.market,  context.clock,
                               context.fetchState,     context.dataDir, context.detailWorkers,
@@ -326,27 +354,36 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
     RunLog log(result.folder / "run.log");
     result.logWritten = log.ok();
     if (!log.ok()) {
-        std::fprintf(stderr, "shelfwatch: cannot write %s\n", pathUtf8(result.folder / "run.log").c_str());
+        std::fprintf(stderr, "%s: cannot write %s\n", options.programName.c_str(),
+                     pathUtf8(result.folder / "run.log").c_str());
     }
     log.line("run " + logText(stamp) + ", " + std::to_string(sections.size()) + " sections from " +
              pathUtf8(options.taskFile));
     RunLog changes(result.folder / "changes.txt");
     result.changesWritten = changes.ok();
     if (!changes.ok()) {
-        std::fprintf(stderr, "shelfwatch: cannot write %s\n",
+        std::fprintf(stderr, "%s: cannot write %s\n", options.programName.c_str(),
                      pathUtf8(result.folder / "changes.txt").c_str());
     }
     changes.line("run " + logText(stamp) +
                  ": each task against the previous complete run of its query (one of as many list pages "
                  "first), as shelfwatch-cli diff chooses");
 
-    auto writeReport = [&](TaskOutcome& outcome, const std::string& title) {
+    // Report names given in this run, folded as a file system that ignores case
+    // compares them: no report of the run replaces another.
+    std::set<std::string> reportNames;
+    auto writeReport = [&](TaskOutcome& outcome, const std::string& title, std::size_t index) {
         outcome.rows = table.rowCount();
         std::filesystem::create_directories(result.folder, error);
         // A name longer than the file system takes is shortened, keeping ".txt"
         // and room for the suffix of the temporary file the export writes first.
-        const std::string name = text::fitFileName(
+        const std::string wanted = text::fitFileName(
             text::gbkToUtf8(title + " " + cleanSubject(outcome.subject) + ".txt"), true, kMaxReportNameBytes);
+        const std::string name = distinctReportName(wanted, reportNames, kMaxReportNameBytes);
+        if (name != wanted) {
+            log.line(std::to_string(index) + " report \"" + wanted +
+                     "\" is the name of an earlier report of this run; written as \"" + name + "\"");
+        }
         const std::filesystem::path path =
             result.folder / std::filesystem::path(std::u8string(name.begin(), name.end()));
         const report::ExportResult exported =
@@ -380,7 +417,7 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
             walked.subject = outcome.subject;
             walked.sort = search::searchSortKey(panel.sortIndex(), panel.directionIndex());
             walked.region = panel.region();
-            writeReport(outcome, keywordReportTitle());
+            writeReport(outcome, keywordReportTitle(), i + 1);
         } else if (outcome.option == kStoreOption) {
             panel.processEvents();
             const std::string name = tasks.read(section, "name", "");
@@ -394,7 +431,7 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
             if (options.queries.storeQuery) {
                 walked.kind = history::kKindStore;
                 walked.subject = outcome.subject;
-                writeReport(outcome, storeReportTitle());
+                writeReport(outcome, storeReportTitle(), i + 1);
             }
         } else if (outcome.option == kCategoryOption) {
             const std::string spm = search::fetchSpm(context.fetcher, context.market);
@@ -414,7 +451,7 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
                 search::fillRemainingDetails(local);
                 walked.kind = history::kKindCategory;
                 walked.subject = history::categorySubject(label.id);
-                writeReport(outcome, categoryReportTitle());
+                writeReport(outcome, categoryReportTitle(), i + 1);
             } else {
                 outcome.error = text::gbk("分类列表在此版本中不可用");
             }

@@ -21,8 +21,10 @@
 // size bound (fileError otherwise). Ctrl-C or SIGTERM during a run stops the
 // current task's walk as the stop button does: its report is written, run.log
 // says so, and no later task runs. A name longer than the file system takes is
-// shortened, keeping ".txt"; run.log ends with every report that is missing
-// and why.
+// shortened, keeping ".txt"; a name an earlier report of the run has (two
+// subjects that clean to one name) gets " (2)", " (3)", ... before ".txt", and
+// run.log says so: no report of a run replaces another. run.log ends with every
+// report that is missing and why.
 #pragma once
 
 #include "item/listing_time.h"
@@ -33,6 +35,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +49,12 @@ const std::string& categoryReportTitle();
 
 // Items per list-service page of a category task.
 inline constexpr int kCategoryPageSize = 44;
+
+// `utf8Name` when no name of `taken` is the same but for ASCII case, else the
+// name with " (2)", " (3)", ... before its extension, shortened to `maxBytes`;
+// the name given is added to `taken`. Keeps reports of one run apart.
+std::string distinctReportName(const std::string& utf8Name, std::set<std::string>& taken,
+                               std::size_t maxBytes);
 
 // The run's folder name: the date-time text of the tables (GBK).
 std::string runStamp(item::DateTime now);
@@ -93,6 +102,8 @@ struct TaskRunOptions {
     // Records each section in the history (when configs.ini keeps one); false:
     // nothing is recorded, the sections are still compared with earlier runs.
     bool recordHistory = true;
+    // The name the program writes before what it says on standard error.
+    std::string programName = "shelfwatch";
 };
 
 // What became of one section.
