@@ -186,6 +186,7 @@ int runPlan(CliContext& context, const CLI::App& command, const PlanOptions& opt
     }
 
     std::vector<plan::PlanItem> mine;
+    std::int64_t duplicates = 0;
     if (!options.mine.empty()) {
         plan::MineRead read = plan::readMine(options.mine, std::cin);
         if (!read.read.ok) {
@@ -193,6 +194,7 @@ int runPlan(CliContext& context, const CLI::App& command, const PlanOptions& opt
             return kExitFile;
         }
         mine = std::move(read.items);
+        duplicates = read.duplicates;
     } else if (!options.mineRun.empty()) {
         if (const int code = mineOfRun(context, mineRunId, mine); code != kExitOk) return code;
     } else {
@@ -206,8 +208,8 @@ int runPlan(CliContext& context, const CLI::App& command, const PlanOptions& opt
         return competition.failure == plan::SourceFailure::File ? kExitFile
                                                                 : historyFailureExit(competition.failure);
     }
-    if (!context.quiet && mine.duplicates > 0) {
-        std::cerr << "shelfwatch-cli: note: " << mine.duplicates
+    if (!context.quiet && duplicates > 0) {
+        std::cerr << "shelfwatch-cli: note: " << duplicates
                   << " rows of --mine name an item listed before them and were left out\n";
     }
     if (!context.quiet) {

@@ -380,7 +380,8 @@ TEST_F(TaskRunTest, ReportsOfOneRunNeverReplaceEachOther) {
     down.status = 503;
     market.server.setFault(sim::kSearchPath, down);
     const testing::CliRun cli = market.cli({"task"});
-    ASSERT_EQ(cli.exitCode, 0) << cli.err;
+    // The last task lost its list page: the run says so with 4, its reports still written.
+    ASSERT_EQ(cli.exitCode, 4) << cli.err;
     const fs::path folder = reportsRoot / gbkPath(gbk("2014年7月31日8时"));
     EXPECT_EQ(filesIn(folder),
               sorted({"changes.txt", "run.log", gbk("抓取关键词 连衣裙.txt"),
@@ -586,7 +587,7 @@ TEST_F(TaskRunTest, ItemsOfALostListPageAreNotGoneInChanges) {
     lost.status = 503;
     lost.onlyWhere = "&s=44";  // page 2
     market.server.setFault(sim::kSearchPath, lost);
-    ASSERT_EQ(market.cli({"task"}).exitCode, 0);
+    ASSERT_EQ(market.cli({"task"}).exitCode, 4);
     const std::string changes =
         testing::readFile(reportsRoot / gbkPath(gbk("2014年7月31日8时")) / "changes.txt");
     EXPECT_NE(changes.find("pages lost) against run 1 ("), std::string::npos) << changes;
