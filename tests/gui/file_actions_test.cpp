@@ -50,7 +50,12 @@ struct SimHarness {
           context{binding.context(), window, panel} {
         window.attach(&context);
     }
-    ~SimHarness() { panel.shutDown(); }
+    ~SimHarness() {
+        panel.shutDown();
+        // The collection's workers are joined when they go and report to the
+        // panel, which is destroyed before the window: they go first.
+        delete window.findChild<QObject*>(QStringLiteral("collectWorkers"));
+    }
 
     app::App program;
     table::ResultTable& table = program.table();
