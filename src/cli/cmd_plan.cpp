@@ -9,7 +9,7 @@
 #include "cli/walk_command.h"
 #include "cli/walk_progress.h"
 #include "config/atomic_file.h"
-#include "config/interrupt_watch.h"
+#include "sys/interrupt_watch.h"
 #include "history/history_store.h"
 #include "panel/headless_panel.h"
 #include "search/store_query.h"
@@ -102,7 +102,7 @@ int mineOfStore(CliContext& context, const CLI::App& command, const PlanOptions&
     recordWalk(context, history::kKindStore, nick, options.storePages, interrupted);
     const search::FetchState& state = context.app.fetchState;
     if (interrupted) {
-        return config::interruptExitCode() != 0 ? config::interruptExitCode() : kExitInterrupted;
+        return sys::interruptExitCode() != 0 ? sys::interruptExitCode() : kExitInterrupted;
     }
     if (state.listPagesTried > 0 && state.listPagesLost == state.listPagesTried) {
         std::cerr << "shelfwatch-cli: no list page of the store could be fetched: "

@@ -4,7 +4,7 @@
 #include "cli/exit_codes.h"
 #include "config/data_dir.h"
 #include "config/ini_file.h"
-#include "config/interrupt_watch.h"
+#include "sys/interrupt_watch.h"
 #include "item/listing_time.h"
 #include "net/rate_limit.h"
 #include "panel/headless_panel.h"
@@ -203,7 +203,7 @@ int main(int systemArgc, char** systemArgv) {
 
     // From here Ctrl-C and SIGTERM remove the temporary files of writes in
     // progress before they end the process, and walks stop gracefully.
-    config::installInterruptWatch();
+    sys::installInterruptWatch();
     panel::HeadlessPanel panel;
     app::App program(std::move(options));
     app::PanelBinding binding(program, panel);

@@ -3,7 +3,7 @@
 #include "cli/exit_codes.h"
 #include "cli/table_output.h"
 #include "config/atomic_file.h"
-#include "config/interrupt_watch.h"
+#include "sys/interrupt_watch.h"
 #include "history/history_store.h"
 #include "search/fetch_state.h"
 #include "text/gbk_text.h"
@@ -86,7 +86,7 @@ int finishWalk(CliContext& context, const TableOutput& output, bool failed, bool
         std::cerr << "shelfwatch-cli: " << error << "\n";
         return kExitFile;
     }
-    if (interrupted) return config::interruptExitCode() != 0 ? config::interruptExitCode() : kExitInterrupted;
+    if (interrupted) return sys::interruptExitCode() != 0 ? sys::interruptExitCode() : kExitInterrupted;
     if (failed) return kExitFailure;
     // A walk that lost list pages or items, or that the breaker stopped, is not
     // a clean run: its rows are written, and the code says so.

@@ -2,7 +2,7 @@
 // data directory, the main window and its panel, and runs the start-up.
 #include "app/app.h"
 #include "config/data_dir.h"
-#include "config/interrupt_watch.h"
+#include "sys/interrupt_watch.h"
 #include "gui/dialogs.h"
 #include "gui/gui_context.h"
 #include "gui/main_window.h"
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     const bool headless = gui::prepareProcessEnvironment(argc, argv);
     // Ctrl-C and SIGTERM: the walks stop and the window closes (startup.cpp), or
     // a task run ends after the current task's report.
-    config::installInterruptWatch();
+    sys::installInterruptWatch();
     QApplication qtApp(argc, argv);
     gui::useChineseLocale();
 

@@ -2,7 +2,7 @@
 // each: the first request stops what a scope guards, a second one (or one
 // without a scope) ends the process at once, and no temporary file of a write
 // in progress is left beside its target either way.
-#include "config/interrupt_watch.h"
+#include "sys/interrupt_watch.h"
 
 #include "config/atomic_file.h"
 #include "report/excel_export.h"
@@ -38,7 +38,7 @@ class InterruptWatchTest : public ::testing::Test {
     static int inChild(const std::function<int()>& body) {
         const pid_t child = fork();
         if (child == 0) {
-            config::installInterruptWatch();
+            sys::installInterruptWatch();
             _exit(body());
         }
         int status = 0;
@@ -99,7 +99,7 @@ TEST_F(InterruptWatchTest, TheFirstRequestStopsTheScopeAndTheSecondEndsAtOnce) {
     const fs::path first = dir / "first.csv";
     const fs::path second = dir / "second.csv";
     const int status = inChild([&] {
-        config::InterruptStop scope(&countStop, nullptr);
+        sys::InterruptStop scope(&countStop, nullptr);
         std::string error;
         // The first request only asks the scope to stop: the write goes on.
         if (!config::writeFileAtomically(
@@ -112,7 +112,7 @@ TEST_F(InterruptWatchTest, TheFirstRequestStopsTheScopeAndTheSecondEndsAtOnce) {
             return 10;
         }
         if (g_stops.load() != 1) return 11;
-        if (config::interruptSignal() != SIGTERM || config::interruptExitCode() != 143) return 12;
+        if (sys::interruptSignal() != SIGTERM || sys::interruptExitCode() != 143) return 12;
         // The second ends the process in the middle of the next write.
         config::writeFileAtomically(
             second,
@@ -132,13 +132,13 @@ TEST_F(InterruptWatchTest, TheFirstRequestStopsTheScopeAndTheSecondEndsAtOnce) {
 
 TEST_F(InterruptWatchTest, ScopesNestAndATemporaryFileGoesWithItsGuard) {
     const int status = inChild([&] {
-        config::InterruptStop outer(&countStop, nullptr);
-        { config::InterruptStop inner(&countStop, nullptr); }
+        sys::InterruptStop outer(&countStop, nullptr);
+        { sys::InterruptStop inner(&countStop, nullptr); }
         {
-            config::TemporaryFile part(dir / "a.part-1");
+            sys::TemporaryFile part(dir / "a.part-1");
             std::ofstream(part.path()) << "x";
         }
-        config::TemporaryFile kept(dir / "b.part-2");
+        sys::TemporaryFile kept(dir / "b.part-2");
         std::ofstream(kept.path()) << "y";
         kept.keep();
         ::raise(SIGTERM);  // the outer scope is asked

@@ -118,6 +118,8 @@ TEST(Layering, RuleCatchesUpwardAndUnknownIncludes) {
         {"every module may use sys", "report", "sys/isolated_process.h", true},
         {"HTML scanning is text: the notice reaches it from above", "config", "text/html_scan.h", true},
         {"the system layer reads no HTML", "sys", "text/html_scan.h", false},
+        {"stop requests are the system layer's: config reaches them from above", "config", "sys/interrupt_watch.h", true},
+        {"the old home of the stop requests is gone from sys's view", "sys", "config/interrupt_watch.h", false},
         {"the old loop: net used the settings of app", "net", "app/ini_file.h", false},
         {"the old loop: report used the panel of app", "report", "app/main_panel.h", false},
         {"nothing includes the composition root", "search", "app/app.h", false},

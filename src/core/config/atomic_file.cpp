@@ -1,6 +1,6 @@
 #include "config/atomic_file.h"
 
-#include "config/interrupt_watch.h"
+#include "sys/interrupt_watch.h"
 #include "text/gbk_text.h"
 
 #include "sys/paths.h"
@@ -78,7 +78,7 @@ bool writeFileAtomically(const fs::path& target, const std::function<void(std::o
                          std::string& error) {
     if (refuseFolder(target, error)) return false;
     // Removed on every way out but the rename, a request to end at once included.
-    TemporaryFile guard(temporaryBeside(target));
+    sys::TemporaryFile guard(temporaryBeside(target));
     const fs::path& temporary = guard.path();
     std::error_code ec;
     auto fail = [&](std::string cause) {
@@ -109,7 +109,7 @@ bool writeFileAtomically(const fs::path& target, const std::function<void(std::o
 
 bool checkWritableTarget(const fs::path& target, std::string& error) {
     if (refuseFolder(target, error)) return false;
-    const TemporaryFile guard(temporaryBeside(target));
+    const sys::TemporaryFile guard(temporaryBeside(target));
     const fs::path& probe = guard.path();
     errno = 0;
     {

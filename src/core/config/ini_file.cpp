@@ -1,7 +1,7 @@
 #include "config/ini_file.h"
 
 #include "config/data_dir.h"
-#include "config/interrupt_watch.h"
+#include "sys/interrupt_watch.h"
 
 #include "sys/paths.h"
 
@@ -188,7 +188,7 @@ bool store(const std::filesystem::path& file, const IniText& ini) {
     }
     std::filesystem::path tempName = file;
     tempName += ".tmp" + std::to_string(salt % 1000000007u);
-    TemporaryFile guard(tempName);
+    sys::TemporaryFile guard(tempName);
     const std::filesystem::path& temp = guard.path();
     FILE* out = sys::openFile(temp, "wb");
     if (!out) return false;

@@ -1,6 +1,6 @@
 #include "report/table_import.h"
 
-#include "config/interrupt_watch.h"
+#include "sys/interrupt_watch.h"
 
 #include "sys/paths.h"
 
@@ -236,7 +236,7 @@ TableImport readWorkbookRows(const fs::path* file, const std::string& kept, std:
         content = readWorkbook(*file, limits.workbook);
     } else {
         // Removed on every way out, a request to end at once included.
-        config::TemporaryFile copy(temporaryWorkbookName());
+        sys::TemporaryFile copy(temporaryWorkbookName());
         if (!copyWorkbook(kept, rest, copy.path(), limits.workbook.maxFileBytes, result.error)) return result;
         content = readWorkbook(copy.path(), limits.workbook);
     }

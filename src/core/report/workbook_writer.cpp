@@ -1,7 +1,7 @@
 #include "report/workbook_writer.h"
 
 #include "config/atomic_file.h"
-#include "config/interrupt_watch.h"
+#include "sys/interrupt_watch.h"
 #include "text/gbk_text.h"
 
 #include "sys/paths.h"
@@ -30,7 +30,7 @@ std::string workbookCellText(std::string_view gbk) {
 struct WorkbookWriter::State {
     std::filesystem::path target;
     // Removed on every way out but the rename, a request to end at once included.
-    std::optional<config::TemporaryFile> temporary;
+    std::optional<sys::TemporaryFile> temporary;
     lxw_workbook* workbook = nullptr;
     std::vector<lxw_worksheet*> sheets;
 };

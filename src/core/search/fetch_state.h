@@ -6,7 +6,7 @@
 // when it goes.
 #pragma once
 
-#include "config/interrupt_watch.h"
+#include "sys/interrupt_watch.h"
 #include "net/page_fetcher.h"
 #include "search/walk_sessions.h"
 #include "search/walk_threads.h"
@@ -132,7 +132,7 @@ struct FetchState {
 
 // While one lives, Ctrl-C or SIGTERM stops the walks on `state` as the stop
 // button does (stopClicks counted, the stop flag set) and sets `interrupted`;
-// the gathered rows stay for the caller to write. config::interruptSignal()
+// the gathered rows stay for the caller to write. sys::interruptSignal()
 // then says which request it was.
 class InterruptStopsWalks {
   public:
@@ -142,7 +142,7 @@ class InterruptStopsWalks {
 
   private:
     static void stop(void* state) noexcept;
-    config::InterruptStop m_scope;
+    sys::InterruptStop m_scope;
 };
 
 // Whether the latest walk asked for list pages and got none of them: it saw

@@ -2,7 +2,7 @@
 
 #include "config/data_dir.h"
 #include "config/ini_file.h"
-#include "config/interrupt_watch.h"
+#include "sys/interrupt_watch.h"
 #include "history/history_store.h"
 #include "history/run_diff.h"
 #include "report/excel_export.h"
@@ -326,6 +326,231 @@ std::size_t TaskRunResult::missingReports() const {
     return missing;
 }
 
+namespace {
+
+// One run of the task file: its log and reports, and one function per task
+// kind. Lives for one runTasks call, on its thread.
+class TaskRun {
+  public:
+    TaskRun(search::WalkContext& context, const TaskRunOptions& options, TaskRunResult& result)
+        : m_context(context),
+          m_options(options),
+          m_result(result),
+          m_panel(context.panel, options.showMessages, options.programName),
+          m_local{context.table,      m_panel,          context.fetcher,      context.cookies,
+                  context.market,     context.clock,    context.fetchState,   context.dataDir,
+                  context.detailWorkers, context.breakerFailures} {}
+
+    // Makes the run's folder and opens run.log and changes.txt in it.
+    void open(const std::string& stamp, std::size_t sectionCount) {
+        std::error_code error;
+        m_result.folder = m_options.reportsRoot / pathFromGbk(stamp);
+        std::filesystem::create_directories(m_result.folder, error);
+        m_log.emplace(m_result.folder / "run.log");
+        m_result.logWritten = openedOrSaid(*m_log, "run.log");
+        m_log->line("run " + logText(stamp) + ", " + std::to_string(sectionCount) + " sections from " +
+                    pathUtf8(m_options.taskFile));
+        m_changes.emplace(m_result.folder / "changes.txt");
+        m_result.changesWritten = openedOrSaid(*m_changes, "changes.txt");
+        m_changes->line("run " + logText(stamp) +
+                        ": each task against the previous complete run of its query (one of as many list pages "
+                        "first), as shelfwatch-cli diff chooses");
+    }
+
+    // Runs one section; false when a request to stop ended the run.
+    bool runSection(const config::IniDocument& tasks, const std::string& section, std::size_t index) {
+        TaskOutcome outcome;
+        history::WalkRecord walked;  // the section's walk, when it ran one
+        m_panel.processEvents();
+        outcome.option = tasks.read(section, "option", "");
+        m_panel.setPageCountText(tasks.read(section, "ys", "1"));
+        walked.pages = text::toInt(m_panel.pageCountText());
+        m_context.table.clear();
+        m_context.fetchState.clearLosses();
+
+        if (outcome.option == kKeywordOption) {
+            runKeywordTask(tasks.read(section, "word", ""), outcome, walked, index);
+        } else if (outcome.option == kStoreOption) {
+            runStoreTask(tasks.read(section, "name", ""), outcome, walked, index);
+        } else if (outcome.option == kCategoryOption) {
+            runCategoryTask(tasks.read(section, "cat", defaultCategoryLabel()), outcome, walked, index);
+        }
+        const bool interrupted = m_context.fetchState.interrupted == 1;
+        walked.interrupted = interrupted;
+        if (!walked.kind.empty()) takeWalkCounts(outcome);
+        logSection(section, outcome, walked, index);
+        m_result.tasks.push_back(std::move(outcome));
+        return !interrupted;
+    }
+
+    // After the sections: the missing reports and the line that says how the
+    // run ended, then what is missing or was lost.
+    void finish(const std::vector<std::string>& sections) {
+        for (std::size_t i = 0; i < m_result.tasks.size(); ++i) {
+            const TaskOutcome& outcome = m_result.tasks[i];
+            if (!outcome.error.empty() && outcome.report.empty()) {
+                m_log->line("missing report: " + std::to_string(i + 1) + " [" + logText(sections[i]) + "] " +
+                            logText(outcome.option) + " \"" + logText(outcome.subject) +
+                            "\": " + logText(outcome.error));
+            }
+        }
+        const std::size_t missing = m_result.missingReports();
+        const std::size_t withLosses = m_result.sectionsWithLosses();
+        std::string ended = m_result.interruptedBy != 0 ? "interrupted" : "done";
+        if (missing > 0) ended += ", " + std::to_string(missing) + " reports missing";
+        if (withLosses > 0) ended += ", " + std::to_string(withLosses) + " tasks lost list pages or items";
+        m_log->line(ended);
+        m_changes->line("");
+        m_changes->line(m_result.interruptedBy != 0 ? "interrupted" : "done");
+    }
+
+    // The line run.log ends with when a request stopped the run at `index`.
+    void logInterrupted(std::size_t index, std::size_t sectionCount) {
+        m_result.interruptedBy = sys::interruptSignal();
+        m_log->line(std::to_string(index) + " interrupted by " + signalName(m_result.interruptedBy) +
+                    ": the walk was stopped and its rows written; " + std::to_string(sectionCount - index) +
+                    " later sections not run");
+    }
+
+  private:
+    bool openedOrSaid(const RunLog& log, const char* name) const {
+        if (!log.ok()) {
+            std::fprintf(stderr, "%s: cannot write %s\n", m_options.programName.c_str(),
+                         pathUtf8(m_result.folder / name).c_str());
+        }
+        return log.ok();
+    }
+
+    void runKeywordTask(const std::string& word, TaskOutcome& outcome, history::WalkRecord& walked,
+                        std::size_t index) {
+        m_panel.setKeyword(word);
+        search::runKeywordSearch(m_local, true);
+        m_panel.processEvents();
+        outcome.subject = m_panel.keyword();
+        walked.kind = history::kKindKeyword;
+        walked.subject = outcome.subject;
+        walked.sort = search::searchSortKey(m_panel.sortIndex(), m_panel.directionIndex());
+        walked.region = m_panel.region();
+        writeReport(outcome, keywordReportTitle(), index);
+    }
+
+    void runStoreTask(const std::string& nickname, TaskOutcome& outcome, history::WalkRecord& walked,
+                      std::size_t index) {
+        m_panel.processEvents();
+        outcome.subject = nickname;
+        if (!m_options.queries.storeQuery) {
+            outcome.error = text::gbk("店铺查询在此版本中不可用");
+            return;
+        }
+        m_options.queries.storeQuery(m_local, nickname);
+        m_panel.processEvents();
+        walked.kind = history::kKindStore;
+        walked.subject = outcome.subject;
+        writeReport(outcome, storeReportTitle(), index);
+    }
+
+    void runCategoryTask(const std::string& catLabel, TaskOutcome& outcome, history::WalkRecord& walked,
+                         std::size_t index) {
+        const std::string spm = search::fetchSpm(m_context.fetcher, m_context.market);
+        const CategoryLabel label = splitCategoryLabel(catLabel);
+        outcome.subject = label.subject;
+        if (!m_options.queries.appendListItems) {
+            outcome.error = text::gbk("分类列表在此版本中不可用");
+            return;
+        }
+        const std::uint64_t generation = m_context.table.generation();
+        const std::int64_t pages = text::toInt64(m_panel.pageCountText());
+        search::walkListServicePages(
+            m_local, generation, pages,
+            [&](std::int64_t p) { return categoryListAddress(m_context.market.listHost, label.id, spm, p); },
+            [&](const std::string& address, const std::string& answer) {
+                m_options.queries.appendListItems(m_local, generation, address, answer);
+            });
+        m_panel.processEvents();
+        search::fillRemainingDetails(m_local);
+        walked.kind = history::kKindCategory;
+        walked.subject = history::categorySubject(label.id);
+        writeReport(outcome, categoryReportTitle(), index);
+    }
+
+    // Writes the table as the section's report. Names given in this run are
+    // folded as a file system that ignores case compares them: no report of
+    // the run replaces another.
+    void writeReport(TaskOutcome& outcome, const std::string& title, std::size_t index) {
+        outcome.rows = m_context.table.rowCount();
+        std::error_code error;
+        std::filesystem::create_directories(m_result.folder, error);
+        // A name longer than the file system takes is shortened, keeping ".txt"
+        // and room for the suffix of the temporary file the export writes first.
+        const std::string wanted = text::fitFileName(
+            text::gbkToUtf8(title + " " + cleanSubject(outcome.subject) + ".txt"), true, kMaxReportNameBytes);
+        const std::string name = distinctReportName(wanted, m_reportNames, kMaxReportNameBytes);
+        if (name != wanted) {
+            m_log->line(std::to_string(index) + " report \"" + wanted +
+                        "\" is the name of an earlier report of this run; written as \"" + name + "\"");
+        }
+        const std::filesystem::path path =
+            m_result.folder / std::filesystem::path(std::u8string(name.begin(), name.end()));
+        const report::ExportResult exported =
+            report::exportResultTable(m_context.table, true, path, m_context.clock, m_panel);
+        if (exported.ok) {
+            outcome.report = path;
+        } else if (outcome.error.empty()) {
+            outcome.error = exported.error;
+        } else {
+            outcome.error += "; " + exported.error;
+        }
+    }
+
+    // What the section's walk read and lost, from the walk's own counts.
+    void takeWalkCounts(TaskOutcome& outcome) const {
+        const search::FetchState& state = m_context.fetchState;
+        outcome.listPagesTried = state.listPagesTried;
+        outcome.listPagesLost = state.listPagesLost;
+        outcome.itemsFailed = state.itemsLost;
+        outcome.itemsWithoutTimes = state.itemsWithoutTimes;
+        outcome.losses = state.namedLosses();
+        outcome.breakerStopped = state.breakerTripped();
+        if (state.lastLoss().failed()) outcome.lastCause = search::failureText(state.lastLoss());
+    }
+
+    // The section's lines in changes.txt (recording its walk) and run.log.
+    void logSection(const std::string& section, TaskOutcome& outcome, const history::WalkRecord& walked,
+                    std::size_t index) {
+        const std::vector<std::string> messages = m_panel.takeMessages();
+        if (!walked.kind.empty()) {
+            m_changes->line("");
+            m_changes->line(std::to_string(index) + " [" + logText(section) + "] " + logText(outcome.option) +
+                            " \"" + logText(outcome.subject) + "\"");
+            // A walk that read no list page says so in a message; otherwise the
+            // only message a keyword search raises is its refusal to walk.
+            if (search::noListPageFetched(m_context.fetchState)) {
+                m_changes->line("not compared: no list page could be fetched");
+            } else if (outcome.option == kKeywordOption && !messages.empty()) {
+                m_changes->line("not compared: the search did not run (see run.log)");
+            } else {
+                m_changes->line(recordSection(m_context, m_options, walked, outcome, *m_log, index));
+            }
+        }
+        m_log->line(outcomeLine(index, section, outcome));
+        for (const std::string& lost : outcome.losses) m_log->line(std::to_string(index) + " lost: " + logText(lost));
+        for (const std::string& message : messages) {
+            m_log->line(std::to_string(index) + " message: " + logText(message));
+        }
+    }
+
+    search::WalkContext& m_context;
+    const TaskRunOptions& m_options;
+    TaskRunResult& m_result;
+    TaskPanel m_panel;
+    search::WalkContext m_local;  // the caller's context, seen through m_panel
+    std::optional<RunLog> m_log;
+    std::optional<RunLog> m_changes;
+    std::set<std::string> m_reportNames;
+};
+
+}  // namespace
+
 TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& options) {
     TaskRunResult result;
     const std::string stamp = runStamp(context.clock.now());
@@ -342,182 +567,15 @@ TaskRunResult runTasks(search::WalkContext& context, const TaskRunOptions& optio
     // Ctrl-C or SIGTERM stops the current task's walk; its report is still
     // written and the run ends after it.
     search::InterruptStopsWalks interrupt(context.fetchState);
-    TaskPanel panel(context.panel, options.showMessages, options.programName);
-    search::WalkContext local{context.table,          panel,           context.fetcher,
-                              context.cookies,        context.market,  context.clock,
-                              context.fetchState,     context.dataDir, context.detailWorkers,
-                              context.breakerFailures};
-    table::ResultTable& table = context.table;
-
-    result.folder = options.reportsRoot / pathFromGbk(stamp);
-    std::filesystem::create_directories(result.folder, error);
-    RunLog log(result.folder / "run.log");
-    result.logWritten = log.ok();
-    if (!log.ok()) {
-        std::fprintf(stderr, "%s: cannot write %s\n", options.programName.c_str(),
-                     pathUtf8(result.folder / "run.log").c_str());
-    }
-    log.line("run " + logText(stamp) + ", " + std::to_string(sections.size()) + " sections from " +
-             pathUtf8(options.taskFile));
-    RunLog changes(result.folder / "changes.txt");
-    result.changesWritten = changes.ok();
-    if (!changes.ok()) {
-        std::fprintf(stderr, "%s: cannot write %s\n", options.programName.c_str(),
-                     pathUtf8(result.folder / "changes.txt").c_str());
-    }
-    changes.line("run " + logText(stamp) +
-                 ": each task against the previous complete run of its query (one of as many list pages "
-                 "first), as shelfwatch-cli diff chooses");
-
-    // Report names given in this run, folded as a file system that ignores case
-    // compares them: no report of the run replaces another.
-    std::set<std::string> reportNames;
-    auto writeReport = [&](TaskOutcome& outcome, const std::string& title, std::size_t index) {
-        outcome.rows = table.rowCount();
-        std::filesystem::create_directories(result.folder, error);
-        // A name longer than the file system takes is shortened, keeping ".txt"
-        // and room for the suffix of the temporary file the export writes first.
-        const std::string wanted = text::fitFileName(
-            text::gbkToUtf8(title + " " + cleanSubject(outcome.subject) + ".txt"), true, kMaxReportNameBytes);
-        const std::string name = distinctReportName(wanted, reportNames, kMaxReportNameBytes);
-        if (name != wanted) {
-            log.line(std::to_string(index) + " report \"" + wanted +
-                     "\" is the name of an earlier report of this run; written as \"" + name + "\"");
-        }
-        const std::filesystem::path path =
-            result.folder / std::filesystem::path(std::u8string(name.begin(), name.end()));
-        const report::ExportResult exported =
-            report::exportResultTable(table, true, path, context.clock, panel);
-        if (exported.ok) {
-            outcome.report = path;
-        } else if (outcome.error.empty()) {
-            outcome.error = exported.error;
-        } else {
-            outcome.error += "; " + exported.error;
-        }
-    };
-
+    TaskRun run(context, options, result);
+    run.open(stamp, sections.size());
     for (std::size_t i = 0; i < sections.size(); ++i) {
-        const std::string& section = sections[i];
-        TaskOutcome outcome;
-        history::WalkRecord walked;  // the section's walk, when it ran one
-        panel.processEvents();
-        outcome.option = tasks.read(section, "option", "");
-        panel.setPageCountText(tasks.read(section, "ys", "1"));
-        walked.pages = text::toInt(panel.pageCountText());
-        table.clear();
-        context.fetchState.clearLosses();
-
-        if (outcome.option == kKeywordOption) {
-            panel.setKeyword(tasks.read(section, "word", ""));
-            search::runKeywordSearch(local, true);
-            panel.processEvents();
-            outcome.subject = panel.keyword();
-            walked.kind = history::kKindKeyword;
-            walked.subject = outcome.subject;
-            walked.sort = search::searchSortKey(panel.sortIndex(), panel.directionIndex());
-            walked.region = panel.region();
-            writeReport(outcome, keywordReportTitle(), i + 1);
-        } else if (outcome.option == kStoreOption) {
-            panel.processEvents();
-            const std::string name = tasks.read(section, "name", "");
-            if (options.queries.storeQuery) {
-                options.queries.storeQuery(local, name);
-            } else {
-                outcome.error = text::gbk("店铺查询在此版本中不可用");
-            }
-            panel.processEvents();
-            outcome.subject = name;
-            if (options.queries.storeQuery) {
-                walked.kind = history::kKindStore;
-                walked.subject = outcome.subject;
-                writeReport(outcome, storeReportTitle(), i + 1);
-            }
-        } else if (outcome.option == kCategoryOption) {
-            const std::string spm = search::fetchSpm(context.fetcher, context.market);
-            const CategoryLabel label =
-                splitCategoryLabel(tasks.read(section, "cat", defaultCategoryLabel()));
-            outcome.subject = label.subject;
-            if (options.queries.appendListItems) {
-                const std::uint64_t generation = table.generation();
-                const std::int64_t pages = text::toInt64(panel.pageCountText());
-                search::walkListServicePages(
-                    local, generation, pages,
-                    [&](std::int64_t p) { return categoryListAddress(context.market.listHost, label.id, spm, p); },
-                    [&](const std::string& address, const std::string& answer) {
-                        options.queries.appendListItems(local, generation, address, answer);
-                    });
-                panel.processEvents();
-                search::fillRemainingDetails(local);
-                walked.kind = history::kKindCategory;
-                walked.subject = history::categorySubject(label.id);
-                writeReport(outcome, categoryReportTitle(), i + 1);
-            } else {
-                outcome.error = text::gbk("分类列表在此版本中不可用");
-            }
-        }
-        const bool interrupted = context.fetchState.interrupted == 1;
-        walked.interrupted = interrupted;
-        if (!walked.kind.empty()) {
-            const search::FetchState& state = context.fetchState;
-            outcome.listPagesTried = state.listPagesTried;
-            outcome.listPagesLost = state.listPagesLost;
-            outcome.itemsFailed = state.itemsLost;
-            outcome.itemsWithoutTimes = state.itemsWithoutTimes;
-            outcome.losses = state.namedLosses();
-            outcome.breakerStopped = state.breakerTripped();
-            if (state.lastLoss().failed()) outcome.lastCause = search::failureText(state.lastLoss());
-        }
-
-        const std::vector<std::string> messages = panel.takeMessages();
-        if (!walked.kind.empty()) {
-            changes.line("");
-            changes.line(std::to_string(i + 1) + " [" + logText(section) + "] " + logText(outcome.option) +
-                         " \"" + logText(outcome.subject) + "\"");
-            // A walk that read no list page says so in a message; otherwise the
-            // only message a keyword search raises is its refusal to walk.
-            if (search::noListPageFetched(context.fetchState)) {
-                changes.line("not compared: no list page could be fetched");
-            } else if (outcome.option == kKeywordOption && !messages.empty()) {
-                changes.line("not compared: the search did not run (see run.log)");
-            } else {
-                changes.line(recordSection(context, options, walked, outcome, log, i + 1));
-            }
-        }
-
-        log.line(outcomeLine(i + 1, section, outcome));
-        for (const std::string& lost : outcome.losses) log.line(std::to_string(i + 1) + " lost: " + logText(lost));
-        for (const std::string& message : messages) {
-            log.line(std::to_string(i + 1) + " message: " + logText(message));
-        }
-        result.tasks.push_back(std::move(outcome));
-        if (interrupted) {
-            result.interruptedBy = config::interruptSignal();
-            log.line(std::to_string(i + 1) + " interrupted by " + signalName(result.interruptedBy) +
-                     ": the walk was stopped and its rows written; " +
-                     std::to_string(sections.size() - i - 1) + " later sections not run");
+        if (!run.runSection(tasks, sections[i], i + 1)) {
+            run.logInterrupted(i + 1, sections.size());
             break;
         }
     }
-    // What a run nobody watched must tell: every report that is missing, and why.
-    for (std::size_t i = 0; i < result.tasks.size(); ++i) {
-        const TaskOutcome& outcome = result.tasks[i];
-        if (!outcome.error.empty() && outcome.report.empty()) {
-            log.line("missing report: " + std::to_string(i + 1) + " [" + logText(sections[i]) + "] " +
-                     logText(outcome.option) + " \"" + logText(outcome.subject) +
-                     "\": " + logText(outcome.error));
-        }
-    }
-    const std::size_t missing = result.missingReports();
-    const std::size_t withLosses = result.sectionsWithLosses();
-    // The last line says how the run ended: cut short by a request, or done;
-    // then what is missing or was lost.
-    std::string ended = result.interruptedBy != 0 ? "interrupted" : "done";
-    if (missing > 0) ended += ", " + std::to_string(missing) + " reports missing";
-    if (withLosses > 0) ended += ", " + std::to_string(withLosses) + " tasks lost list pages or items";
-    log.line(ended);
-    changes.line("");
-    changes.line(result.interruptedBy != 0 ? "interrupted" : "done");
+    run.finish(sections);
     return result;
 }
 

@@ -17,7 +17,7 @@
 
 #include <filesystem>
 
-namespace shelfwatch::config {
+namespace shelfwatch::sys {
 
 // Installs the handlers (once per process; later calls do nothing). Before this
 // a request ends the process as the system's default does.
@@ -73,4 +73,4 @@ class TemporaryFile {
     bool m_kept = false;
 };
 
-}  // namespace shelfwatch::config
+}  // namespace shelfwatch::sys

@@ -1,4 +1,4 @@
-#include "config/interrupt_watch.h"
+#include "sys/interrupt_watch.h"
 
 #include "sys/stop_requests.h"
 
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <system_error>
 
-namespace shelfwatch::config {
+namespace shelfwatch::sys {
 namespace {
 
 std::atomic<int> g_signal{0};    // the first request's number
@@ -104,4 +104,4 @@ void TemporaryFile::keep() {
     }
 }
 
-}  // namespace shelfwatch::config
+}  // namespace shelfwatch::sys
