@@ -279,6 +279,15 @@ QString saveFileName(QWidget* parent, const QString& caption, const QString& dir
     return runFileDialog(parent, caption, directory, filter, QFileDialog::AcceptSave, defaultSuffix);
 }
 
+QString overwriteQuestion(const QString& file) {
+    return QStringLiteral("%1 已存在。\n要替换它吗？").arg(QDir::toNativeSeparators(file));
+}
+
+bool mayWriteChangedName(QWidget* parent, const QString& chosen, const QString& written) {
+    if (written == chosen || !QFileInfo::exists(written)) return true;
+    return askYesNo(parent, overwriteQuestion(written));
+}
+
 QString openFileName(QWidget* parent, const QString& caption, const QString& directory,
                      const QString& filter) {
     if (std::optional<QString> name = scriptedFileName(caption, filter)) return *name;

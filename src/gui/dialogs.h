@@ -51,6 +51,12 @@ QString saveFileName(QWidget* parent, const QString& caption, const QString& dir
                      const QString& defaultSuffix = {});
 QString openFileName(QWidget* parent, const QString& caption, const QString& directory,
                      const QString& filter);
+// "<file> 已存在。要替换它吗？", with the system's separators.
+QString overwriteQuestion(const QString& file);
+// Whether `written` may be written: the program changed the name the save
+// dialog answered (`chosen`, whose replacement the dialog already asked about)
+// and a file stands under the changed name, so the user is asked first.
+bool mayWriteChangedName(QWidget* parent, const QString& chosen, const QString& written);
 
 // The toolkit's own file dialog (where the system offers none) shows its files
 // through this: the dates column in the program's locale, where the toolkit

@@ -605,17 +605,20 @@ void PlanTab::exportPlan(plan::PlanFormat format) {
             filter = QStringLiteral("JSON (*.json)");
             break;
     }
-    QString file = dialogs::saveFileName(this, caption, QString(), filter);
-    if (file.isEmpty()) return;
-    // The file takes the kind the button said, whatever extension was typed.
+    const QString extension = format == plan::PlanFormat::Xlsx  ? QStringLiteral("xlsx")
+                              : format == plan::PlanFormat::Csv ? QStringLiteral("csv")
+                              : format == plan::PlanFormat::Ics ? QStringLiteral("ics")
+                                                                : QStringLiteral("json");
+    // The dialog adds the extension to a name typed without one, so its own
+    // question about replacing a file concerns the name written.
+    const QString chosen = dialogs::saveFileName(this, caption, QString(), filter, extension);
+    if (chosen.isEmpty()) return;
+    // The file takes the kind the button said, whatever extension was typed;
+    // a file under the name so changed is never replaced without a question.
+    QString file = chosen;
     plan::PlanFormat typed;
-    if (!plan::planFormatOf(pathOf(file), typed) || typed != format) {
-        const char* extension = format == plan::PlanFormat::Xlsx  ? ".xlsx"
-                                : format == plan::PlanFormat::Csv ? ".csv"
-                                : format == plan::PlanFormat::Ics ? ".ics"
-                                                                  : ".json";
-        file += QString::fromLatin1(extension);
-    }
+    if (!plan::planFormatOf(pathOf(file), typed) || typed != format) file += QLatin1Char('.') + extension;
+    if (!dialogs::mayWriteChangedName(this, chosen, file)) return;
     std::string error;
     if (!plan::writePlanFile(*m_plan, pathOf(file), format, error)) {
         dialogs::showMessage(this, QStringLiteral("导出失败：") + QString::fromStdString(error));

@@ -32,6 +32,7 @@ using text::gbk;
 
 struct Stopped {
     int status = 0;
+    std::chrono::milliseconds afterRequest{0};  // from the first request to the end
     std::string out;
     std::string err;
 };
@@ -92,11 +93,14 @@ class CliInterruptTest : public ::testing::Test, protected testing::SimulatedMar
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (!ended) {
+            const auto sent = std::chrono::steady_clock::now();
             for (const int signal : signals) {
                 kill(child, signal);
                 std::this_thread::sleep_for(gap);
             }
             waitpid(child, &result.status, 0);
+            result.afterRequest =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
         }
         result.out = testing::readFile(outFile);
         result.err = testing::readFile(errFile);
@@ -222,6 +226,46 @@ TEST_F(CliInterruptTest, ATaskRunWritesTheCurrentReportAndStops) {
     EXPECT_EQ(log.find("[2]"), std::string::npos) << log;
     EXPECT_TRUE(log.ends_with("\ninterrupted\n")) << "the last line says how the run ended:\n" << log;
     EXPECT_TRUE(leftovers(folder).empty());
+}
+
+// Nothing a task run waits on outlives the first request: neither an answer
+// that is slow to come (item pages 15 s late, under the 18 s a step may take)
+// nor the politeness limit's pause (one request a minute). Waiting would take
+// 15 s or more; the bound below only tells a stop from such a wait.
+TEST_F(CliInterruptTest, NoWaitOutlivesTheFirstRequest) {
+    const fs::path taskFile = task::taskFilePath(dataDir);
+    ASSERT_TRUE(config::iniWrite(taskFile, "1", "option", "store"));
+    ASSERT_TRUE(config::iniWrite(taskFile, "1", "name", gbk("小美的店")));
+    struct Case {
+        const char* name;
+        int itemLatencyMs;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"a slow answer", 15000, {"task"}},
+        {"the politeness pause", 0, {"task", "--rate", "0.0001"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearFaults();
+        server.clearRequests();
+        sim::Fault slow;
+        slow.latencyMs = c.itemLatencyMs;
+        server.setFault(sim::kItemPagePath, slow);
+        const auto start = std::chrono::steady_clock::now();
+        // The list page is read and the first item asked for (or waited on).
+        const Stopped run = runAndSignalWhen(
+            c.args,
+            [&] {
+                return itemRequests() >= 1 ||
+                       (c.itemLatencyMs == 0 && std::chrono::steady_clock::now() - start > std::chrono::seconds(2));
+            },
+            {SIGTERM}, std::chrono::milliseconds(0));
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.err;
+        EXPECT_EQ(WEXITSTATUS(run.status), 143) << run.err;
+        EXPECT_LT(run.afterRequest, std::chrono::seconds(5)) << run.err;
+        EXPECT_TRUE(leftovers(dataDir).empty());
+    }
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ class FileActionsTest : public QObject {
         gui::dialogs::setNextFileName(typed);
         gui::dialogs::setNextAnswer(gui::dialogs::Answer::No);
         gui::handlers::onExportClicked(h.context);
-        QCOMPARE(gui::dialogs::shownQuestions(), QStringList{gui::handlers::overwriteQuestion(written)});
+        QCOMPARE(gui::dialogs::shownQuestions(), QStringList{gui::dialogs::overwriteQuestion(written)});
         QCOMPARE(contents(written), QByteArray("the user's own workbook"));
         QVERIFY(!QFile::exists(typed));
 

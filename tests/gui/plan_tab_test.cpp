@@ -130,6 +130,33 @@ class PlanTabTest : public QObject {
         QVERIFY(gui::dialogs::shownMessages().isEmpty());
     }
 
+    // A name typed without the format's extension is written with it; a file
+    // standing under that changed name, which the dialog never asked about, is
+    // replaced only after a question.
+    void exportAsksBeforeReplacingAFileUnderTheChangedName() {
+        gui::PlanTab tab(m_table, m_clock, m_dir);
+        tab.setMineSource(gui::PlanTab::Source::File, QString::fromStdU16String(m_mine.u16string()));
+        QVERIFY(tab.makePlan());
+        const fs::path typed = m_dir / "mine-plan";
+        const fs::path written = m_dir / "mine-plan.csv";
+        {
+            std::ofstream out(written, std::ios::binary);
+            out << "the user's own file";
+        }
+        const QString writtenText = QString::fromStdU16String(written.u16string());
+        gui::dialogs::setNextFileName(QString::fromStdU16String(typed.u16string()));
+        gui::dialogs::setNextAnswer(gui::dialogs::Answer::No);
+        tab.exportPlan(plan::PlanFormat::Csv);
+        QCOMPARE(gui::dialogs::shownQuestions(), QStringList{gui::dialogs::overwriteQuestion(writtenText)});
+        QCOMPARE(readAll(written), std::string("the user's own file"));
+
+        gui::dialogs::setNextFileName(QString::fromStdU16String(typed.u16string()));
+        gui::dialogs::setNextAnswer(gui::dialogs::Answer::Yes);
+        tab.exportPlan(plan::PlanFormat::Csv);
+        QVERIFY(readAll(written).rfind("\xEF\xBB\xBF", 0) == 0);  // the plan, replacing it
+        QVERIFY(!fs::exists(typed));
+    }
+
     void unreadableInputIsReported() {
         gui::PlanTab tab(m_table, m_clock, m_dir);
         tab.setMineSource(gui::PlanTab::Source::File,

@@ -21,10 +21,10 @@ namespace {
 // thread's write half applied and two writes never lose each other's change.
 std::mutex& fileMutex(const std::filesystem::path& file) {
     static std::mutex registryMutex;
-    static std::map<std::string, std::unique_ptr<std::mutex>> registry;
+    static std::map<std::filesystem::path::string_type, std::unique_ptr<std::mutex>> registry;
     const std::filesystem::path key = sys::absolutePath(file).lexically_normal();
     std::lock_guard<std::mutex> guard(registryMutex);
-    std::unique_ptr<std::mutex>& slot = registry[key.string()];
+    std::unique_ptr<std::mutex>& slot = registry[key.native()];
     if (!slot) slot = std::make_unique<std::mutex>();
     return *slot;
 }

@@ -1,6 +1,7 @@
 #include "net/page_fetcher.h"
 
 #include "net/curl_global.h"
+#include "sys/interrupt_watch.h"
 #include "text/gbk_text.h"
 
 #include <curl/curl.h>
@@ -190,6 +191,9 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
         t->stepRanOut = true;
         return 1;
     }
+    // Once the program is asked to stop, no transfer keeps it waiting: libcurl
+    // asks here at least once a second, connecting and waiting included.
+    if (sys::interruptSignal() != 0) return 1;
     if (now - t->lastPump >= kIdlePumpInterval) {
         t->lastPump = now;
         runThreadEventPump();

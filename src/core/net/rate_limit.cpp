@@ -2,6 +2,7 @@
 
 #include "config/ini_file.h"
 #include "net/page_fetcher.h"
+#include "sys/interrupt_watch.h"
 
 #include <algorithm>
 #include <charconv>
@@ -23,7 +24,8 @@ class SystemRateTiming final : public RateTiming {
         const Clock::time_point until = Clock::now() + wait;
         for (;;) {
             const Clock::time_point now = Clock::now();
-            if (now >= until) return;
+            // A stop request ends the wait: the walk that waits is stopping.
+            if (now >= until || sys::interruptSignal() != 0) return;
             std::this_thread::sleep_for(std::min<Clock::duration>(until - now, kPumpInterval));
             runThreadEventPump();
         }

@@ -20,9 +20,6 @@ QString workbookFileName(const QString& chosen) {
     return chosen + QStringLiteral(".xlsx");
 }
 
-QString overwriteQuestion(const QString& file) {
-    return QStringLiteral("%1 已存在。\n要替换它吗？").arg(QDir::toNativeSeparators(file));
-}
 
 void onExportClicked(GuiContext& ctx) {
     // What is written is an xlsx workbook, so that is the one type offered and
@@ -36,10 +33,7 @@ void onExportClicked(GuiContext& ctx) {
     const QString file = workbookFileName(chosen);
     // A name the dialog did not ask about ("a.xls" written as "a.xlsx") is
     // never replaced without a question.
-    if (file != chosen && QFileInfo::exists(file) &&
-        !dialogs::askYesNo(&ctx.window, overwriteQuestion(file))) {
-        return;
-    }
+    if (!dialogs::mayWriteChangedName(&ctx.window, chosen, file)) return;
 
     ctx.walk.panel.setStatus(text::gbk("正在导出数据，请稍后。"));
     ctx.walk.panel.processEvents();

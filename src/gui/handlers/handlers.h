@@ -46,9 +46,6 @@ void onExportClicked(GuiContext& ctx);
 // The file the export writes for the name chosen in the dialog: it ends in
 // .xlsx (".xls" becomes ".xlsx"; any other name gets ".xlsx" added).
 QString workbookFileName(const QString& chosen);
-// Asked before the export replaces an existing `file` whose name the dialog did
-// not confirm (a name typed as "a.xls" is written as "a.xlsx").
-QString overwriteQuestion(const QString& file);
 // analysis.cpp: "报表分析".
 void onAnalysisClicked(GuiContext& ctx);
 // cookie.cpp: "启动本地cookie", with its ticked state after the click.
