@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -47,16 +48,22 @@ enum class Format { Csv, Json, Workbook };
 
 const fs::path& bigFile(Format format) {
     const bool json = format == Format::Json;
-    static fs::path dir = testing::makeTempDir("shelfwatch-import-bench-");
+    // SHELFWATCH_BENCH_DIR keeps the inputs between runs (each format is best
+    // measured in a process of its own); otherwise a temporary folder.
+    static const char* const kept = std::getenv("SHELFWATCH_BENCH_DIR");
+    static fs::path dir = kept != nullptr ? fs::path(kept) : testing::makeTempDir("shelfwatch-import-bench-");
     static struct Cleanup {
         ~Cleanup() {
             std::error_code ignored;
-            fs::remove_all(dir, ignored);
+            if (kept == nullptr) fs::remove_all(dir, ignored);
         }
     } cleanup;
     static fs::path csv, jsonFile, workbook;
     fs::path& file = format == Format::Json ? jsonFile : format == Format::Csv ? csv : workbook;
     if (!file.empty()) return file;
+    const fs::path named = dir / (format == Format::Workbook ? "rows.xlsx" : json ? "rows.json" : "rows.csv");
+    std::error_code ec;
+    if (kept != nullptr && fs::is_regular_file(named, ec) && fs::file_size(named, ec) > 0) return file = named;
     if (format == Format::Workbook) {
         // The export's columns: title in B, address C, start E, end F.
         file = dir / "rows.xlsx";
@@ -99,12 +106,27 @@ const fs::path& bigFile(Format format) {
     return file;
 }
 
+// VmHWM of /proc/self/status in MB: the peak since the last reset.
+double peakSinceResetMB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+    return 0;
+}
+
 void importAndCount(benchmark::State& state, Format format) {
     const fs::path& file = bigFile(format);
     if (file.empty()) {
         state.SkipWithError("the input could not be written");
         return;
     }
+    // The peak is measured over the reads alone: the high-water mark is reset
+    // after the input was written (Linux: /proc/self/clear_refs).
+    std::ofstream("/proc/self/clear_refs") << "5";
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
     for (auto _ : state) {
         report::ListingStats stats;
         stats.open();
@@ -117,8 +139,14 @@ void importAndCount(benchmark::State& state, Format format) {
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    const double cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime) - seconds(before.ru_utime) -
+                       seconds(before.ru_stime);
     state.counters["file_MB"] = static_cast<double>(fs::file_size(file)) / 1e6;
     state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["read_peak_MB"] = peakSinceResetMB();
+    // user + sys of the whole process per read (the xls reader's child excluded)
+    state.counters["cpu_s_per_read"] = cpu / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * 1000000);
 }
 
