@@ -358,7 +358,8 @@ class SharedStringsPass final : public XmlPass {
 // One kept cell: a shared string by its index, or its own text.
 struct CellText {
     std::int64_t shared = -1;
-    std::string text;  // UTF-8, when shared < 0
+    std::string text;              // UTF-8, when shared < 0
+    std::uint64_t leftBytes = 0;  // the size of a text not kept (it still counts)
 };
 
 // A worksheet row as read: cells B, E, F and C, not yet expanded.
@@ -458,11 +459,7 @@ class SheetCells {
                     if (m_row == 0) m_row = 1;
                 }
                 m_column = column;
-                m_type = !t                                  ? CellType::Plain
-                         : *t == "s"                         ? CellType::Shared
-                         : *t == "b"                         ? CellType::Boolean
-                         : *t == "inlineStr" || *t == "str" ? CellType::Inline
-                                                             : CellType::Plain;
+                m_type = t ? cellType(*t) : CellType::Plain;
                 m_value.clear();
                 m_inCell = true;
                 if (firstRow == 0 || m_row < firstRow) firstRow = m_row;
@@ -549,8 +546,18 @@ class SheetCells {
         if (m_error.empty()) m_error = why;
     }
 
+    // Leaves out the address (column C): its size still counts towards the
+    // bound on the cell text, so a workbook fails or reads alike either way.
+    void leaveAddress() { m_leaveAddress = true; }
+
   private:
     static bool wanted(int column) { return column == 2 || column == 3 || column == 5 || column == 6; }
+    enum class CellType : unsigned char { Plain, Shared, Boolean, Inline };
+    static CellType cellType(std::string_view t) {
+        if (t.size() == 1) return t[0] == 's' ? CellType::Shared : t[0] == 'b' ? CellType::Boolean : CellType::Plain;
+        if (t.size() == 3) return t == "str" ? CellType::Inline : CellType::Plain;
+        return t == "inlineStr" ? CellType::Inline : CellType::Plain;
+    }
 
     void keepCell() {
         if (!wanted(m_column)) return;
@@ -579,6 +586,10 @@ class SheetCells {
             cell.shared = index;
         } else if (m_type == CellType::Boolean) {
             cell.text = m_value == "1" ? "TRUE" : "FALSE";
+        } else if (m_column == 3 && m_leaveAddress) {
+            cell.leftBytes = m_type != CellType::Inline || m_value.find("_x") == std::string::npos
+                                 ? m_value.size()
+                                 : decodeEscapes(std::string(m_value)).size();
         } else if (m_type == CellType::Inline) {
             cell.text = decodeEscapes(std::string(m_value));
         } else {
@@ -597,7 +608,8 @@ class SheetCells {
     }
 
     std::uint64_t sizeOf(const CellText& cell) const {
-        return cell.shared >= 0 ? m_shared[static_cast<std::size_t>(cell.shared)].size() : cell.text.size();
+        return cell.shared >= 0 ? m_shared[static_cast<std::size_t>(cell.shared)].size()
+                                : cell.text.size() + cell.leftBytes;
     }
 
     // The row's entry, made when new.
@@ -665,8 +677,8 @@ class SheetCells {
     std::string m_error;
     int m_row = 0;
     int m_column = 0;
-    enum class CellType : unsigned char { Plain, Shared, Boolean, Inline };
     CellType m_type = CellType::Plain;
+    bool m_leaveAddress = false;
     std::string m_value;
     bool m_inCell = false;
     bool m_inValue = false;
@@ -829,6 +841,8 @@ class SheetScanner {
             }
         }
         if (stop > p && *(stop - 1) == '\r') --stop;
+        // A "]]>" cut after its brackets.
+        for (int k = 0; k < 2 && stop > p && *(stop - 1) == ']'; ++k) --stop;
         return stop;
     }
 
@@ -983,6 +997,10 @@ class SheetScanner {
                     return;
                 }
             }
+            return;
+        }
+        if (run.find("]]>") != std::string_view::npos) {
+            fail("not well-formed (invalid token)");
             return;
         }
         bool plain = true;
@@ -1203,7 +1221,8 @@ class SheetScanner {
                 }
             }
             for (const Attribute& other : m_attributes) {
-                if (other.name == attrName) {
+                if (other.name.size() == attrName.size() && other.name.front() == attrName.front() &&
+                    other.name == attrName) {
                     fail("duplicate attribute");
                     return nullptr;
                 }
@@ -1289,8 +1308,9 @@ std::string memberFromTarget(const std::string& target) {
 }
 
 // Worksheet 1 of an .xlsx file, its rows handed to `sink` in order (see
-// SheetCells); `gather` holds them all until the end. False with `error`.
-bool readXlsxRows(const std::filesystem::path& path, const WorkbookLimits& limits, bool gather,
+// SheetCells); `gather` holds them all until the end, `leaveAddress` keeps no
+// address. False with `error`.
+bool readXlsxRows(const std::filesystem::path& path, const WorkbookLimits& limits, bool gather, bool leaveAddress,
                   const std::function<void(SheetRow&&, const std::vector<std::string>&)>& sink,
                   int& usedRows, std::string& error) {
     ZipArchive zip(path, limits);
@@ -1327,6 +1347,7 @@ bool readXlsxRows(const std::filesystem::path& path, const WorkbookLimits& limit
     const std::vector<std::string>& strings = shared.strings;
     auto hand = [&sink, &strings](SheetRow&& row) { sink(std::move(row), strings); };
     SheetCells cells(strings, limits, hand, gather);
+    if (leaveAddress) cells.leaveAddress();
     SheetScanner scanner(cells);
     const std::uint64_t before = zip.inflated();
     const bool read = zip.stream(sheetMember, [&scanner](const char* data, std::size_t size, bool last) {
@@ -1337,6 +1358,7 @@ bool readXlsxRows(const std::filesystem::path& path, const WorkbookLimits& limit
         // was handed over): expat converts it.
         zip.setInflated(before);
         SheetCells again(strings, limits, hand, gather);
+        if (leaveAddress) again.leaveAddress();
         SheetPass pass(again);
         if (!zip.parse(sheetMember, pass)) {
             error = zip.error();
@@ -1363,7 +1385,7 @@ std::string expandCell(CellText& cell, const std::vector<std::string>& shared) {
 WorkbookContent readXlsx(const std::filesystem::path& path, const WorkbookLimits& limits) {
     WorkbookContent content;
     const bool read = readXlsxRows(
-        path, limits, true,
+        path, limits, true, false,
         [&content](SheetRow&& row, const std::vector<std::string>& shared) {
             content.rows.push_back(WorkbookRow{row.row, expandCell(row.cells[0], shared),
                                                expandCell(row.cells[1], shared), expandCell(row.cells[2], shared),
@@ -1642,7 +1664,7 @@ WorkbookRead readWorkbookRows(const std::filesystem::path& path, const WorkbookR
                 return expandCell(text, shared);
             };
             read.ok = readXlsxRows(
-                path, limits, false,
+                path, limits, false, statisticsOnly,
                 [&](SheetRow&& row, const std::vector<std::string>& shared) {
                     give(WorkbookRow{row.row, cell(row.cells[0], shared, true), cell(row.cells[1], shared, true),
                                      cell(row.cells[2], shared, true), cell(row.cells[3], shared, !statisticsOnly)});
