@@ -4,8 +4,9 @@
 // windows share: the form is told from the first bytes, which are kept (a pipe
 // cannot be read twice), by the formats' real signatures. CSV, JSON and an
 // .xlsx sheet stream through (the rows before a fault are handed over), so
-// memory stays close to what the statistics keep; a workbook that comes through a pipe is first copied to a temporary file (within
-// the workbook's size limit), as its reader needs a file. Every read is bounded.
+// memory stays close to what the statistics keep; a workbook that comes
+// through a pipe is first copied to a temporary file (within the workbook's
+// size limit), as its reader needs a file. Every read is bounded.
 // Runs on the caller's thread.
 #pragma once
 
