@@ -1,9 +1,14 @@
-// `stats` over a table file: a million rows of the CLI's own CSV (about 157 MB),
-// of its JSON (about 300 MB) and of a workbook read into the statistics and
-// counted through the one table reader, as `shelfwatch-cli stats FILE` does. The
-// goal is at most 1.0 s and 100 MB for every format; the counters give the
-// input's size and the process's peak memory (ru_maxrss, which includes the
-// benchmark's own start-up, a few MB) after the run.
+// `stats` over a table file: a million rows of the CLI's own CSV (about 160 MB),
+// of its JSON (about 320 MB) and of an .xlsx workbook, and the 65 536 rows of an
+// .xls sheet (the most it holds), read into the statistics and counted through
+// the one table reader, as `shelfwatch-cli stats FILE` does. The goal is at most
+// 1.0 s and 100 MB for every format. Counters: the input's size, the rows read,
+// user + system CPU seconds per read (the machine may be shared: wall time alone
+// says little), the peak memory of the reads alone (read_peak_MB, VmHWM reset
+// after the input was written) and of the whole process (peak_rss_MB), and for
+// the .xls reader, which runs in a child process, the child's CPU and peak.
+// Best run one format per process: --benchmark_filter=Csv (Json, Workbook, Xls),
+// with SHELFWATCH_BENCH_DIR set to keep the inputs between runs.
 #include "report/listing_stats.h"
 #include "report/table_import.h"
 #include "report/workbook_writer.h"
@@ -14,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -43,20 +49,32 @@ std::string csvRow(int i, std::mt19937& random) {
 }
 
 // The file, written once per process (a temporary file, removed at exit).
-enum class Format { Csv, Json, Workbook };
+enum class Format { Csv, Json, Workbook, Xls };
 
 const fs::path& bigFile(Format format) {
     const bool json = format == Format::Json;
-    static fs::path dir = testing::makeTempDir("shelfwatch-import-bench-");
+    // SHELFWATCH_BENCH_DIR keeps the inputs between runs (each format is best
+    // measured in a process of its own); otherwise a temporary folder.
+    static const char* const kept = std::getenv("SHELFWATCH_BENCH_DIR");
+    static fs::path dir = kept != nullptr ? fs::path(kept) : testing::makeTempDir("shelfwatch-import-bench-");
     static struct Cleanup {
         ~Cleanup() {
             std::error_code ignored;
-            fs::remove_all(dir, ignored);
+            if (kept == nullptr) fs::remove_all(dir, ignored);
         }
     } cleanup;
+    if (format == Format::Xls) {
+        static fs::path xls;
+        std::error_code missing;
+        if (xls.empty() && kept != nullptr && fs::is_regular_file(dir / "rows.xls", missing)) xls = dir / "rows.xls";
+        return xls;
+    }
     static fs::path csv, jsonFile, workbook;
     fs::path& file = format == Format::Json ? jsonFile : format == Format::Csv ? csv : workbook;
     if (!file.empty()) return file;
+    const fs::path named = dir / (format == Format::Workbook ? "rows.xlsx" : json ? "rows.json" : "rows.csv");
+    std::error_code ec;
+    if (kept != nullptr && fs::is_regular_file(named, ec) && fs::file_size(named, ec) > 0) return file = named;
     if (format == Format::Workbook) {
         // The export's columns: title in B, address C, start E, end F.
         file = dir / "rows.xlsx";
@@ -99,32 +117,71 @@ const fs::path& bigFile(Format format) {
     return file;
 }
 
+// VmHWM of /proc/self/status in MB: the peak since the last reset.
+double peakSinceResetMB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+    return 0;
+}
+
 void importAndCount(benchmark::State& state, Format format) {
     const fs::path& file = bigFile(format);
     if (file.empty()) {
-        state.SkipWithError("the input could not be written");
+        state.SkipWithError(format == Format::Xls ? "no rows.xls in SHELFWATCH_BENCH_DIR (bench/make_xls_input.py)"
+                                                  : "the input could not be written");
         return;
     }
+    // The peak is measured over the reads alone: the high-water mark is reset
+    // after the input was written (Linux: /proc/self/clear_refs).
+    std::ofstream("/proc/self/clear_refs") << "5";
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    rusage childrenBefore{};
+    getrusage(RUSAGE_CHILDREN, &childrenBefore);
+    std::int64_t rows = 0;
     for (auto _ : state) {
         report::ListingStats stats;
         stats.open();
         std::istringstream none;
         const report::TableImport imported = report::importTable(file.string(), none, stats);
         if (!imported.ok) state.SkipWithError(imported.error.c_str());
+        rows = imported.listings;
         report::SlotGrid grid = report::computeSlotGrid(stats, clock());
         benchmark::DoNotOptimize(grid.counts[0][0]);
         stats.close();
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    const double cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime) - seconds(before.ru_utime) -
+                       seconds(before.ru_stime);
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    const double childCpu = seconds(children.ru_utime) + seconds(children.ru_stime) -
+                            seconds(childrenBefore.ru_utime) - seconds(childrenBefore.ru_stime);
+    if (childCpu > 0) {
+        // The .xls reader runs in a child process: its time and peak apart.
+        state.counters["child_cpu_s_per_read"] = childCpu / static_cast<double>(state.iterations());
+        state.counters["child_peak_MB"] = static_cast<double>(children.ru_maxrss) / 1024.0;
+    }
+    state.counters["rows"] = static_cast<double>(rows);
     state.counters["file_MB"] = static_cast<double>(fs::file_size(file)) / 1e6;
     state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["read_peak_MB"] = peakSinceResetMB();
+    // user + sys of the whole process per read (the xls reader's child excluded)
+    state.counters["cpu_s_per_read"] = cpu / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * 1000000);
 }
 
 void BM_StatsCsvMillionRows(benchmark::State& state) { importAndCount(state, Format::Csv); }
 void BM_StatsJsonMillionRows(benchmark::State& state) { importAndCount(state, Format::Json); }
 void BM_StatsWorkbookMillionRows(benchmark::State& state) { importAndCount(state, Format::Workbook); }
+// An .xls sheet holds at most 65 536 rows: the largest such table, made by
+// bench/make_xls_input.py into SHELFWATCH_BENCH_DIR (its second sheet is not read).
+void BM_StatsXlsLargestSheet(benchmark::State& state) { importAndCount(state, Format::Xls); }
 
 }  // namespace
 
@@ -132,5 +189,6 @@ void BM_StatsWorkbookMillionRows(benchmark::State& state) { importAndCount(state
 BENCHMARK(BM_StatsCsvMillionRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StatsJsonMillionRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StatsWorkbookMillionRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StatsXlsLargestSheet)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

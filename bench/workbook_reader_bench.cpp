@@ -1,12 +1,14 @@
 // The workbook reader on the hostile shapes: rows written in descending order
-// (once quadratic) beside the same rows ascending, and a small file whose cells
-// all name one long shared string (once gigabytes; now refused at the bound).
+// (once quadratic) beside the same rows ascending, each read whole and streamed
+// row by row (as the table reader does), and a small file whose cells all name
+// one long shared string (once gigabytes; now refused at the bound).
 #include "report/workbook_reader.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,7 +34,7 @@ fs::path writeWorkbook(const std::string& name, const std::string& sharedStrings
     return path;
 }
 
-void readRows(benchmark::State& state, bool descending) {
+void readRows(benchmark::State& state, bool descending, bool streamed = false) {
     const int n = static_cast<int>(state.range(0));
     std::string rows;
     for (int k = 0; k < n; ++k) {
@@ -43,6 +45,13 @@ void readRows(benchmark::State& state, bool descending) {
     const fs::path path =
         writeWorkbook(descending ? "-desc.xlsx" : "-asc.xlsx", "<sst><si><t>t</t></si></sst>", rows);
     for (auto _ : state) {
+        if (streamed) {
+            std::int64_t rowsRead = 0;
+            const report::WorkbookRead read =
+                report::readWorkbookRows(path, [&rowsRead](report::WorkbookRow&&) { ++rowsRead; });
+            if (!read.ok || rowsRead != n) state.SkipWithError("not read");
+            continue;
+        }
         report::WorkbookContent content = report::readWorkbook(path);
         if (!content.ok || content.rows.size() != static_cast<size_t>(n)) state.SkipWithError("not read");
         benchmark::DoNotOptimize(content);
@@ -52,6 +61,8 @@ void readRows(benchmark::State& state, bool descending) {
 
 void BM_ReadRowsAscending(benchmark::State& state) { readRows(state, false); }
 void BM_ReadRowsDescending(benchmark::State& state) { readRows(state, true); }
+void BM_StreamRowsAscending(benchmark::State& state) { readRows(state, false, true); }
+void BM_StreamRowsDescending(benchmark::State& state) { readRows(state, true, true); }
 
 void BM_SharedStringAmplification(benchmark::State& state) {
     std::string cells;
@@ -72,6 +83,8 @@ void BM_SharedStringAmplification(benchmark::State& state) {
 
 BENCHMARK(BM_ReadRowsAscending)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadRowsDescending)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamRowsAscending)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamRowsDescending)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SharedStringAmplification)->Unit(benchmark::kMillisecond);
 
 }  // namespace

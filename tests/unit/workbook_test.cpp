@@ -672,5 +672,178 @@ TEST_F(WorkbookTest, EmptyWorksheetAddsNothing) {
     EXPECT_EQ(stats.rowCount(), 0);
 }
 
+// The rows readWorkbookRows hands over, one line each: number, title, start,
+// end and address.
+std::vector<std::string> streamedRows(const fs::path& path, bool statisticsOnly = false,
+                                      WorkbookRead* outcome = nullptr) {
+    std::vector<std::string> rows;
+    const WorkbookRead read = readWorkbookRows(
+        path,
+        [&rows](WorkbookRow&& row) {
+            rows.push_back(std::to_string(row.row) + "|" + row.title + "|" + row.start + "|" + row.end + "|" +
+                           row.url);
+        },
+        {}, statisticsOnly);
+    EXPECT_EQ(read.rows, static_cast<std::int64_t>(rows.size()));
+    if (outcome != nullptr) *outcome = read;
+    return rows;
+}
+
+std::vector<std::string> contentRows(const WorkbookContent& content) {
+    std::vector<std::string> rows;
+    for (const WorkbookRow& row : content.rows)
+        rows.push_back(std::to_string(row.row) + "|" + row.title + "|" + row.start + "|" + row.end + "|" + row.url);
+    return rows;
+}
+
+TEST_F(WorkbookTest, StreamedRowsAreTheRowsOfTheWholeRead) {
+    std::vector<int> ascending;
+    for (int r = 1; r <= 3000; ++r) ascending.push_back(r);
+    std::vector<int> descending(ascending.rbegin(), ascending.rend());
+    std::vector<int> fromRowThree;
+    for (int r = 3; r <= 40; ++r) fromRowThree.push_back(r);
+    const std::vector<int> gaps = {1, 2, 5, 90, 91, 4000};
+    struct Case {
+        const char* name;
+        std::string rows;
+    };
+    const Case cases[] = {
+        {"ascending", numberedRows(ascending)},
+        {"descending", numberedRows(descending)},
+        // The used range is 38 rows high: rows 39 and 40 are beyond it.
+        {"from row three", numberedRows(fromRowThree)},
+        {"gaps", numberedRows(gaps)},
+        {"cells without references",
+         "<row><c/><c t=\"inlineStr\"><is><t>b</t></is></c><c/><c/><c><v>5</v></c></row><row r=\"4\"><c "
+         "r=\"F4\" t=\"b\"><v>1</v></c></row>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir.path() / (std::string(c.name) + ".xlsx");
+        writeZip(path, {{"xl/sharedStrings.xml", "<sst><si><t>end</t></si></sst>"},
+                        {"xl/worksheets/sheet1.xml", sheetXml(c.rows)}});
+        const WorkbookContent content = readWorkbook(path);
+        ASSERT_TRUE(content.ok) << content.error;
+        WorkbookRead read;
+        EXPECT_EQ(streamedRows(path, false, &read), contentRows(content));
+        EXPECT_TRUE(read.ok) << read.error;
+        EXPECT_EQ(read.usedRows, content.usedRows);
+    }
+}
+
+TEST_F(WorkbookTest, AStreamedSheetOutOfOrderHandsItsLaterRowsOverAtItsEnd) {
+    // Row 7 comes again after the rows that followed it were handed over (all
+    // but row 10, the one read last): its late cell follows them as a row of
+    // its own, in order with what was not handed over yet.
+    std::vector<int> ascending;
+    for (int r = 1; r <= 10; ++r) ascending.push_back(r);
+    const fs::path path = dir.path() / "late.xlsx";
+    writeZip(path, {{"xl/sharedStrings.xml", "<sst><si><t>end</t></si></sst>"},
+                    {"xl/worksheets/sheet1.xml",
+                     sheetXml(numberedRows(ascending) + "<row r=\"7\"><c r=\"E7\" t=\"str\"><v>again</v></c></row>")}});
+    const std::vector<std::string> rows = streamedRows(path);
+    auto whole = [](int r) {
+        const std::string n = std::to_string(r);
+        return n + "|" + n + "|s" + n + "|end|";
+    };
+    std::vector<std::string> expected;
+    for (int r = 1; r <= 9; ++r) expected.push_back(whole(r));
+    expected.push_back("7||again||");
+    expected.push_back(whole(10));
+    EXPECT_EQ(rows, expected);
+}
+
+TEST_F(WorkbookTest, ASheetLargerThanAReadChunkKeepsEveryText) {
+    // Texts with references, line ends, CDATA and Chinese, far past the first
+    // chunks of the inflated part, so some of them straddle a chunk's end.
+    const std::string strange = "a&amp;b&#x4E2D;&#25991;\r\nc<![CDATA[<d>\r]]>中文&lt;";
+    const std::string expected = g("a&b中文\nc<d>\n中文<");
+    std::string rows;
+    const int count = 20000;
+    for (int r = 1; r <= count; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\"><c r=\"B" + n + "\" t=\"inlineStr\"><is><t>" + strange + n +
+                "</t></is></c><!-- " + n + " --><c r=\"C" + n + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
+                std::string(static_cast<std::size_t>(r % 37), ' ') + "</t></is></c></row>";
+    }
+    const fs::path path = dir.path() / "large.xlsx";
+    writeZip(path, {{"xl/worksheets/sheet1.xml", sheetXml(rows)}});
+    const WorkbookContent content = readWorkbook(path);
+    ASSERT_TRUE(content.ok) << content.error;
+    ASSERT_EQ(content.rows.size(), static_cast<std::size_t>(count));
+    for (int r = 1; r <= count; ++r) {
+        const WorkbookRow& row = content.rows[static_cast<std::size_t>(r - 1)];
+        ASSERT_EQ(row.title, expected + std::to_string(r));
+        ASSERT_EQ(row.url, std::string(static_cast<std::size_t>(r % 37), ' '));
+    }
+    EXPECT_EQ(streamedRows(path), contentRows(content));
+}
+
+TEST_F(WorkbookTest, ASheetInAnotherEncodingIsConverted) {
+    const fs::path path = dir.path() / "latin.xlsx";
+    writeZip(path, {{"xl/worksheets/sheet1.xml",
+                     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet><sheetData><row r=\"1\"><c r=\"B1\" "
+                     "t=\"inlineStr\"><is><t>caf\xE9</t></is></c></row></sheetData></worksheet>"}});
+    const WorkbookContent content = readWorkbook(path);
+    ASSERT_TRUE(content.ok) << content.error;
+    ASSERT_EQ(content.rows.size(), 1u);
+    EXPECT_EQ(content.rows[0].title, text::utf8ToGbkReplacing("caf\xC3\xA9"));
+    EXPECT_EQ(streamedRows(path), contentRows(content));
+}
+
+TEST_F(WorkbookTest, MalformedSheetsFailAsAWholeRead) {
+    const std::string row = "<row r=\"1\"><c r=\"B1\" t=\"inlineStr\"><is><t>a</t></is></c></row>";
+    const char* const sheets[] = {
+        "<worksheet><sheetData><row r=\"1\"></sheetData></worksheet>",
+        "<worksheet><sheetData></sheetData></worksheet><junk/>",
+        "<worksheet><sheetData>]]></sheetData></worksheet>",
+        "<worksheet><sheetData><row r=\"1\" r=\"2\"/></sheetData></worksheet>",
+        "<worksheet><sheetData><row r=\"1\"><c r=\"B1\" t=\"inlineStr\"><is><t>&bogus;</t></is></c></row>"
+        "</sheetData></worksheet>",
+        "<worksheet><sheetData><row r=\"1\"><c r=\"B1\" t=\"inlineStr\"><is><t>\x01</t></is></c></row>"
+        "</sheetData></worksheet>",
+        "<worksheet><sheetData><row r=\"1\"><c r=\"B1\" t=\"inlineStr\"><is><t>\xC3</t></is></c></row>"
+        "</sheetData></worksheet>",
+        "<worksheet><sheetData><row r=\"1\"><c r=\"B1\" t=\"inlineStr\"><is><t>&#0;</t></is></c></row>"
+        "</sheetData></worksheet>",
+        "<!-- first --><?xml version=\"1.0\"?><worksheet/>",
+        "<worksheet><sheetData>",
+    };
+    for (const char* sheet : sheets) {
+        SCOPED_TRACE(sheet);
+        const fs::path path = dir.path() / "malformed.xlsx";
+        writeZip(path, {{"xl/worksheets/sheet1.xml", sheet}});
+        const WorkbookContent content = readWorkbook(path);
+        EXPECT_FALSE(content.ok);
+        EXPECT_NE(content.error.find("bad XML"), std::string::npos) << content.error;
+        WorkbookRead read;
+        streamedRows(path, false, &read);
+        EXPECT_FALSE(read.ok);
+        EXPECT_EQ(read.error, content.error);
+    }
+}
+
+TEST_F(WorkbookTest, WhatTheStatisticsReadOfAWorkbookIsTheirCells) {
+    table::ResultTable table;
+    for (int i = 0; i < 3; ++i) table.appendRecord(record(i, fromCivil(2014, 7, 25, 12 + i, 30, 0)));
+    const fs::path path = dir.path() / "stats.xlsx";
+    ASSERT_TRUE(exportResultTable(table, true, path, clock, panel).ok);
+    const WorkbookContent content = readWorkbook(path);
+    ASSERT_TRUE(content.ok) << content.error;
+    std::vector<WorkbookRow> rows;
+    const WorkbookRead read =
+        readWorkbookRows(path, [&rows](WorkbookRow&& row) { rows.push_back(std::move(row)); }, {}, true);
+    ASSERT_TRUE(read.ok) << read.error;
+    ASSERT_EQ(rows.size(), content.rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].title.empty(), content.rows[i].title.empty());
+        EXPECT_LE(rows[i].title.size(), 1u);
+        EXPECT_EQ(rows[i].url, "");
+        EXPECT_EQ(dateTimeFromText(rows[i].start), dateTimeFromText(content.rows[i].start));
+        EXPECT_EQ(dateTimeFromText(rows[i].end), dateTimeFromText(content.rows[i].end));
+    }
+}
+
 }  // namespace
 }  // namespace shelfwatch::report

@@ -229,26 +229,27 @@ fs::path temporaryWorkbookName() {
 }
 
 TableImport readWorkbookRows(const fs::path* file, const std::string& kept, std::streambuf& rest,
-                             const ListingSink& sink, const TableImportLimits& limits) {
+                             const ListingSink& sink, const TableImportLimits& limits, bool statisticsOnly) {
     TableImport result;
-    WorkbookContent content;
+    // Rows stream through as the workbook is read; a failure later ends the
+    // read with the rows before it handed over, as for a CSV or JSON.
+    auto hand = [&result, &sink](WorkbookRow&& row) {
+        ++result.listings;
+        sink(ListingTexts{std::move(row.title), std::move(row.start), std::move(row.end), std::move(row.url)});
+    };
+    WorkbookRead read;
     if (file != nullptr) {
-        content = readWorkbook(*file, limits.workbook);
+        read = readWorkbookRows(*file, hand, limits.workbook, statisticsOnly);
     } else {
         // Removed on every way out, a request to end at once included.
         sys::TemporaryFile copy(temporaryWorkbookName());
         if (!copyWorkbook(kept, rest, copy.path(), limits.workbook.maxFileBytes, result.error)) return result;
-        content = readWorkbook(copy.path(), limits.workbook);
+        read = readWorkbookRows(copy.path(), hand, limits.workbook, statisticsOnly);
     }
-    if (!content.ok) {
+    if (!read.ok) {
         // The window's words for it, with the cause.
-        result.error = "打开excel文件失败！ (" + content.error + ")";
+        result.error = "打开excel文件失败！ (" + read.error + ")";
         return result;
-    }
-    for (WorkbookRow& row : content.rows) {
-        ++result.listings;
-        sink(
-            ListingTexts{std::move(row.title), std::move(row.start), std::move(row.end), std::move(row.url)});
     }
     result.ok = true;
     return result;
@@ -292,7 +293,8 @@ TableImport readTable(const std::string& source, std::istream& standardInput, co
     std::string kept = takeFirstBytes(*input, kSignatureBytes);
     // By the formats' real signatures: a GBK CSV may well start with byte D0.
     if (hasWorkbookSignature(std::string_view(kept))) {
-        return readWorkbookRows(regular ? &path : nullptr, kept, *input, sink, limits);
+        return readWorkbookRows(regular ? &path : nullptr, kept, *input, sink, limits,
+                                columns == TableColumns::Statistics);
     }
     KeptBytesBuffer buffer(std::move(kept), *input);
     std::istream stream(&buffer);

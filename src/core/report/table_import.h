@@ -2,10 +2,11 @@
 // CSV or its JSON — from a file, a FIFO, a pipe or standard input, into the
 // statistics or row by row to a caller. The one reader `stats`, `plan` and the
 // windows share: the form is told from the first bytes, which are kept (a pipe
-// cannot be read twice), by the formats' real signatures. CSV and JSON stream
-// through in batches, so memory stays close to what the statistics keep; a
-// workbook that comes through a pipe is first copied to a temporary file (within
-// the workbook's size limit), as its reader needs a file. Every read is bounded.
+// cannot be read twice), by the formats' real signatures. CSV, JSON and an
+// .xlsx sheet stream through (the rows before a fault are handed over), so
+// memory stays close to what the statistics keep; a workbook that comes
+// through a pipe is first copied to a temporary file (within the workbook's
+// size limit), as its reader needs a file. Every read is bounded.
 // Runs on the caller's thread.
 #pragma once
 

@@ -143,15 +143,33 @@ class JsonRecordReader {
     void record(const simdjson::dom::object& object) {
         std::string_view title, url, startTime, startIso, endTime, endIso;
         for (const simdjson::dom::key_value_pair& field : object) {
-            std::string_view text;
-            if (field.value.get_string().get(text) != simdjson::SUCCESS) continue;
             const std::string_view key = field.key;
-            if (key == "title") title = text;
-            if (key == "url") url = text;
-            if (key == "startTime") startTime = text;
-            if (key == "startIso") startIso = text;
-            if (key == "endTime") endTime = text;
-            if (key == "endIso") endIso = text;
+            // By length first: most of a record's keys are none of these.
+            std::string_view* slot = nullptr;
+            switch (key.size()) {
+                case 3:
+                    if (key == "url") slot = &url;
+                    break;
+                case 5:
+                    if (key == "title") slot = &title;
+                    break;
+                case 6:
+                    if (key == "endIso") slot = &endIso;
+                    break;
+                case 7:
+                    if (key == "endTime") slot = &endTime;
+                    break;
+                case 8:
+                    if (key == "startIso") slot = &startIso;
+                    break;
+                case 9:
+                    if (key == "startTime") slot = &startTime;
+                    break;
+                default:
+                    break;
+            }
+            std::string_view text;
+            if (slot != nullptr && field.value.get_string().get(text) == simdjson::SUCCESS) *slot = text;
         }
         ListingTexts listing;
         if (m_statisticsOnly) {
@@ -270,10 +288,21 @@ class JsonRecordReader {
                 ++at;
                 continue;
             }
-            // The next quote or backslash: a plain loop, as most strings of a
-            // record are a few bytes long (a call per string would cost more).
+            // The next quote or backslash, eight bytes at a time where there
+            // are eight (most strings of a record are a few bytes long: a
+            // library call per string would cost more).
             const char* hit = m_buffer.data() + at;
             const char* const stop = m_buffer.data() + m_buffer.size();
+            while (stop - hit >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, hit, 8);
+                const std::uint64_t quote = word ^ 0x2222222222222222ull;
+                const std::uint64_t slash = word ^ 0x5C5C5C5C5C5C5C5Cull;
+                const std::uint64_t found = ((quote - 0x0101010101010101ull) & ~quote) |
+                                            ((slash - 0x0101010101010101ull) & ~slash);
+                if ((found & 0x8080808080808080ull) != 0) break;
+                hit += 8;
+            }
             while (hit != stop && *hit != '"' && *hit != '\\') ++hit;
             if (hit == stop) {
                 at = m_buffer.size();

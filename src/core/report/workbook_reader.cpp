@@ -14,8 +14,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace shelfwatch::report {
 namespace {
@@ -217,8 +220,44 @@ class ZipArchive {
         return ok;
     }
 
+    // Streams the member's bytes to `take(data, size, last)` in chunks; false
+    // on a missing member, a damaged stream, the inflated cap (error() says
+    // which) or when `take` says false (error() then empty).
+    template <class Take>
+    bool stream(const std::string& member, const Take& take) {
+        m_error.clear();
+        zip_int64_t index = zip_name_locate(m_zip, member.c_str(), 0);
+        if (index < 0) return setError("missing part " + member);
+        zip_file_t* file = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
+        if (!file) return setError("cannot open part " + member + ": " + zip_strerror(m_zip));
+        std::unique_ptr<char[]> buffer(new char[kStreamChunk]);
+        bool ok = true;
+        for (;;) {
+            zip_int64_t got = zip_fread(file, buffer.get(), kStreamChunk);
+            if (got < 0) {
+                ok = setError("damaged part " + member + ": " + zip_file_strerror(file));
+                break;
+            }
+            m_inflated += static_cast<std::uint64_t>(got);
+            if (m_inflated > m_limits.maxInflatedBytes) {
+                ok = setError("workbook inflates beyond the size limit");
+                break;
+            }
+            if (!take(buffer.get(), static_cast<std::size_t>(got), got == 0)) {
+                ok = false;
+                break;
+            }
+            if (got == 0) break;
+        }
+        zip_fclose(file);
+        return ok;
+    }
+    std::uint64_t inflated() const { return m_inflated; }
+    void setInflated(std::uint64_t bytes) { m_inflated = bytes; }
+
   private:
     static constexpr zip_uint64_t kChunk = 1 << 16;
+    static constexpr zip_uint64_t kStreamChunk = 1 << 18;
     bool setError(std::string why) {
         m_error = std::move(why);
         return false;
@@ -319,7 +358,8 @@ class SharedStringsPass final : public XmlPass {
 // One kept cell: a shared string by its index, or its own text.
 struct CellText {
     std::int64_t shared = -1;
-    std::string text;  // UTF-8, when shared < 0
+    std::string text;              // UTF-8, when shared < 0
+    std::uint64_t leftBytes = 0;  // the size of a text not kept (it still counts)
 };
 
 // A worksheet row as read: cells B, E, F and C, not yet expanded.
@@ -330,78 +370,142 @@ struct SheetRow {
 
 int slotOf(int column) { return column == 2 ? 0 : column == 5 ? 1 : column == 6 ? 2 : 3; }
 
-// The worksheet: B, E and F of every row, and the used range's extent. Shared
-// strings stay references until the end, and every cell's expanded size is
-// counted as it is read, so the bound holds before anything is copied.
-class SheetPass final : public XmlPass {
-  public:
-    SheetPass(const std::vector<std::string>& shared, const WorkbookLimits& limits)
-        : m_shared(shared), m_limits(limits) {}
+// The used range's height, counted from row 1: a range that begins below row 1
+// reads that many rows from the top.
+int usedHeight(int firstRow, int lastRow) { return firstRow == 0 ? 0 : lastRow - firstRow + 1; }
 
-    std::vector<SheetRow> rows;  // ordered by row once finished
+// The worksheet elements the reader follows, by local name.
+enum class SheetTag : unsigned char { Row, Cell, Value, Text, Inline, Phonetic, Other };
+
+SheetTag sheetTag(std::string_view local) {
+    switch (local.size()) {
+        case 1:
+            return local[0] == 'c' ? SheetTag::Cell
+                   : local[0] == 'v' ? SheetTag::Value
+                   : local[0] == 't' ? SheetTag::Text
+                                     : SheetTag::Other;
+        case 2:
+            return local[0] == 'i' && local[1] == 's' ? SheetTag::Inline : SheetTag::Other;
+        case 3:
+            if (local == "row") return SheetTag::Row;
+            return local == "rPh" ? SheetTag::Phonetic : SheetTag::Other;
+        default:
+            return SheetTag::Other;
+    }
+}
+
+// std::atoi of an attribute value, without its overflow: leading white space, a
+// sign, the digits up to the first other byte (a value far out of range stays so).
+int leadingNumber(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (value <= kMaxRows) value = value * 10 + (text[i] - '0');
+    }
+    if (value > kMaxRows) value = kMaxRows + 1;
+    return static_cast<int>(negative ? -value : value);
+}
+
+// The worksheet: B, C, E and F of every row, and the used range's extent, read
+// from the events of either XML reader. Shared strings stay references until a
+// row is handed over, and every cell's expanded size is counted as it is read,
+// so the bound holds before anything is copied.
+//
+// Rows are handed over in order, each once it is whole and inside the used
+// range as far as it is known, so a sheet written in order (as every writer
+// writes one) streams through in bounded memory. A sheet whose rows come out of
+// order is gathered from there on and handed over, sorted, at its end.
+class SheetCells {
+  public:
+    using RowSink = std::function<void(SheetRow&&)>;
+    // `gather`: hold every row until the end (the whole content is wanted).
+    SheetCells(const std::vector<std::string>& shared, const WorkbookLimits& limits, RowSink sink, bool gather)
+        : m_shared(shared), m_limits(limits), m_sink(std::move(sink)), m_gather(gather) {}
+
     int firstRow = 0;
     int lastRow = 0;
 
-    // Puts rows written out of order in place; O(n log n).
-    void finishRows() {
-        if (!m_unordered) return;
-        std::sort(rows.begin(), rows.end(),
-                  [](const SheetRow& a, const SheetRow& b) { return a.row < b.row; });
-    }
+    bool failed() const { return !m_error.empty(); }
+    const std::string& error() const { return m_error; }
 
-  protected:
-    void start(std::string_view name, const XML_Char** attrs) override {
-        if (name == "row") {
-            const XML_Char* r = attribute(attrs, "r");
-            int value = r ? std::atoi(r) : m_row + 1;
-            if (value < 1 || value > kMaxRows) {
-                fail("row number out of range");
-                return;
-            }
-            m_row = value;
-            m_column = 0;
-        } else if (name == "c") {
-            const XML_Char* ref = attribute(attrs, "r");
-            int column = 0;
-            int row = 0;
-            if (ref) {
-                if (!parseCellRef(ref, column, row)) {
-                    fail("bad cell reference");
+    // An element's start: its `r` and `t` attributes, where it has them (only
+    // a row's and a cell's are read).
+    void start(SheetTag tag, std::optional<std::string_view> r, std::optional<std::string_view> t) {
+        switch (tag) {
+            case SheetTag::Row: {
+                const int value = r ? leadingNumber(*r) : m_row + 1;
+                if (value < 1 || value > kMaxRows) {
+                    fail("row number out of range");
                     return;
                 }
-                m_row = row;
-            } else {
-                column = m_column + 1;
-                if (m_row == 0) m_row = 1;
+                m_row = value;
+                m_column = 0;
+                return;
             }
-            m_column = column;
-            const XML_Char* type = attribute(attrs, "t");
-            m_type = type ? type : "n";
-            m_value.clear();
-            m_inCell = true;
-            if (firstRow == 0 || m_row < firstRow) firstRow = m_row;
-            if (m_row > lastRow) lastRow = m_row;
-        } else if (m_inCell && (name == "v" || (name == "t" && m_inInline))) {
-            m_inValue = true;
-        } else if (m_inCell && name == "is") {
-            m_inInline = true;
-        } else if (name == "rPh") {
-            ++m_phonetic;
+            case SheetTag::Cell: {
+                int column = 0;
+                int row = 0;
+                if (r) {
+                    if (!parseCellRef(*r, column, row)) {
+                        fail("bad cell reference");
+                        return;
+                    }
+                    m_row = row;
+                } else {
+                    column = m_column + 1;
+                    if (m_row == 0) m_row = 1;
+                }
+                m_column = column;
+                m_type = t ? cellType(*t) : CellType::Plain;
+                m_value.clear();
+                m_inCell = true;
+                if (firstRow == 0 || m_row < firstRow) firstRow = m_row;
+                if (m_row > lastRow) lastRow = m_row;
+                return;
+            }
+            case SheetTag::Value:
+                if (m_inCell) m_inValue = true;
+                return;
+            case SheetTag::Text:
+                if (m_inCell && m_inInline) m_inValue = true;
+                return;
+            case SheetTag::Inline:
+                if (m_inCell) m_inInline = true;
+                return;
+            case SheetTag::Phonetic:
+                ++m_phonetic;
+                return;
+            case SheetTag::Other:
+                return;
         }
     }
-    void end(std::string_view name) override {
-        if (name == "c" && m_inCell) {
-            m_inCell = false;
-            keepCell();
-        } else if (name == "v" || name == "t") {
-            m_inValue = false;
-        } else if (name == "is") {
-            m_inInline = false;
-        } else if (name == "rPh" && m_phonetic > 0) {
-            --m_phonetic;
+    void end(SheetTag tag) {
+        switch (tag) {
+            case SheetTag::Cell:
+                if (m_inCell) {
+                    m_inCell = false;
+                    keepCell();
+                }
+                return;
+            case SheetTag::Value:
+            case SheetTag::Text:
+                m_inValue = false;
+                return;
+            case SheetTag::Inline:
+                m_inInline = false;
+                return;
+            case SheetTag::Phonetic:
+                if (m_phonetic > 0) --m_phonetic;
+                return;
+            case SheetTag::Row:
+            case SheetTag::Other:
+                return;
         }
     }
-    void textData(std::string_view s) override {
+    void text(std::string_view s) {
         if (!m_inValue || m_phonetic > 0 || !wanted(m_column)) return;
         if (m_value.size() + s.size() > m_limits.maxCellBytes) {
             fail("cell text beyond the size limit");
@@ -410,29 +514,87 @@ class SheetPass final : public XmlPass {
         m_value.append(s);
     }
 
+    // After the whole sheet: the rows not handed over yet, in order, within
+    // the used range.
+    void finish() {
+        if (failed()) return;
+        const int used = usedHeight(firstRow, lastRow);
+        if (m_hasCurrent) {
+            m_pending.push_back(std::move(m_current));
+            m_hasCurrent = false;
+        }
+        if (!m_gathering) {
+            for (SheetRow& row : m_pending) {
+                if (row.row > used) break;
+                m_sink(std::move(row));
+            }
+            m_pending.clear();
+            return;
+        }
+        if (m_unordered) {
+            std::sort(m_rows.begin(), m_rows.end(),
+                      [](const SheetRow& a, const SheetRow& b) { return a.row < b.row; });
+        }
+        for (SheetRow& row : m_rows) {
+            if (row.row > used) break;
+            m_sink(std::move(row));
+        }
+        m_rows.clear();
+    }
+
+    void fail(const std::string& why) {
+        if (m_error.empty()) m_error = why;
+    }
+
+    // Leaves out the address (column C): its size still counts towards the
+    // bound on the cell text, so a workbook fails or reads alike either way.
+    void leaveAddress() { m_leaveAddress = true; }
+
   private:
     static bool wanted(int column) { return column == 2 || column == 3 || column == 5 || column == 6; }
+    enum class CellType : unsigned char { Plain, Shared, Boolean, Inline };
+    static CellType cellType(std::string_view t) {
+        if (t.size() == 1) return t[0] == 's' ? CellType::Shared : t[0] == 'b' ? CellType::Boolean : CellType::Plain;
+        if (t.size() == 3) return t == "str" ? CellType::Inline : CellType::Plain;
+        return t == "inlineStr" ? CellType::Inline : CellType::Plain;
+    }
 
     void keepCell() {
         if (!wanted(m_column)) return;
         CellText cell;
-        if (m_type == "s") {
-            char* end = nullptr;
-            const long long index = std::strtoll(m_value.c_str(), &end, 10);
-            if (m_value.empty() || *end != '\0' || index < 0 ||
-                static_cast<unsigned long long>(index) >= m_shared.size()) {
+        if (m_type == CellType::Shared) {
+            std::int64_t index = 0;
+            bool digits = !m_value.empty();
+            for (const char c : m_value) {
+                if (c < '0' || c > '9' || index > (std::int64_t{1} << 40)) {
+                    digits = false;
+                    break;
+                }
+                index = index * 10 + (c - '0');
+            }
+            // strtoll's leading white space and sign, as before.
+            if (!digits) {
+                char* end = nullptr;
+                const long long parsed = std::strtoll(m_value.c_str(), &end, 10);
+                digits = !m_value.empty() && *end == '\0';
+                index = parsed;
+            }
+            if (!digits || index < 0 || static_cast<std::uint64_t>(index) >= m_shared.size()) {
                 fail("shared string index out of range");
                 return;
             }
             cell.shared = index;
-        } else if (m_type == "b") {
+        } else if (m_type == CellType::Boolean) {
             cell.text = m_value == "1" ? "TRUE" : "FALSE";
-        } else if (m_type == "inlineStr" || m_type == "str") {
-            cell.text = decodeEscapes(std::move(m_value));
+        } else if (m_column == 3 && m_leaveAddress) {
+            cell.leftBytes = m_type != CellType::Inline || m_value.find("_x") == std::string::npos
+                                 ? m_value.size()
+                                 : decodeEscapes(std::string(m_value)).size();
+        } else if (m_type == CellType::Inline) {
+            cell.text = decodeEscapes(std::string(m_value));
         } else {
-            cell.text = std::move(m_value);
+            cell.text.assign(m_value);
         }
-        m_value.clear();
         SheetRow* row = rowFor(m_row);
         if (!row) return;
         CellText& slot = row->cells[slotOf(m_column)];
@@ -446,43 +608,689 @@ class SheetPass final : public XmlPass {
     }
 
     std::uint64_t sizeOf(const CellText& cell) const {
-        return cell.shared >= 0 ? m_shared[static_cast<std::size_t>(cell.shared)].size() : cell.text.size();
+        return cell.shared >= 0 ? m_shared[static_cast<std::size_t>(cell.shared)].size()
+                                : cell.text.size() + cell.leftBytes;
     }
 
-    // The row's entry, made when new. Rows usually come in order; a row number
-    // seen before is found through the index of row numbers, so any order costs
-    // the same per cell.
+    // The row's entry, made when new.
     SheetRow* rowFor(int number) {
-        if (!rows.empty() && rows.back().row == number) return &rows.back();
-        if (static_cast<std::size_t>(number) < m_slotOfRow.size() && m_slotOfRow[number] >= 0)
-            return &rows[static_cast<std::size_t>(m_slotOfRow[number])];
-        if (rows.size() >= static_cast<std::size_t>(kMaxRows)) {
+        if (m_hasCurrent && m_current.row == number) return &m_current;
+        if (m_gathering) return gatheredRow(number);
+        const bool behind = m_hasCurrent ? number < m_current.row : (m_handed && number <= m_lastHanded);
+        if (m_gather || behind) {
+            // From here on every row is held until the end.
+            m_gathering = true;
+            for (SheetRow& row : m_pending) gatheredRow(row.row, &row);
+            m_pending.clear();
+            if (m_hasCurrent) gatheredRow(m_current.row, &m_current);
+            m_hasCurrent = false;
+            return gatheredRow(number);
+        }
+        if (m_made >= static_cast<std::size_t>(kMaxRows)) {
             fail("too many rows");
             return nullptr;
         }
-        if (!rows.empty() && rows.back().row > number) m_unordered = true;
+        ++m_made;
+        if (m_hasCurrent) m_pending.push_back(std::move(m_current));
+        m_current = SheetRow{number, {}};
+        m_hasCurrent = true;
+        // Rows inside the used range as known so far stay inside it: the
+        // range only grows.
+        const int used = usedHeight(firstRow, lastRow);
+        while (!m_pending.empty() && m_pending.front().row <= used) {
+            m_handed = true;
+            m_lastHanded = m_pending.front().row;
+            m_sink(std::move(m_pending.front()));
+            m_pending.pop_front();
+        }
+        return &m_current;
+    }
+
+    // Rows usually come in order; a row number seen before is found through
+    // the index of row numbers, so any order costs the same per cell.
+    // `from`: a row read before, moved in.
+    SheetRow* gatheredRow(int number, SheetRow* from = nullptr) {
+        if (!m_rows.empty() && m_rows.back().row == number && from == nullptr) return &m_rows.back();
+        if (static_cast<std::size_t>(number) < m_slotOfRow.size() && m_slotOfRow[number] >= 0 && from == nullptr)
+            return &m_rows[static_cast<std::size_t>(m_slotOfRow[number])];
+        if (from == nullptr) {
+            if (m_made >= static_cast<std::size_t>(kMaxRows)) {
+                fail("too many rows");
+                return nullptr;
+            }
+            ++m_made;
+        }
+        if (!m_rows.empty() && m_rows.back().row > number) m_unordered = true;
         if (static_cast<std::size_t>(number) >= m_slotOfRow.size()) {
             m_slotOfRow.resize(
                 std::max<std::size_t>(static_cast<std::size_t>(number) + 1, m_slotOfRow.size() * 2), -1);
         }
-        m_slotOfRow[number] = static_cast<std::int32_t>(rows.size());
-        rows.push_back(SheetRow{number, {}});
-        return &rows.back();
+        m_slotOfRow[number] = static_cast<std::int32_t>(m_rows.size());
+        m_rows.push_back(from != nullptr ? std::move(*from) : SheetRow{number, {}});
+        return &m_rows.back();
     }
 
     const std::vector<std::string>& m_shared;
     WorkbookLimits m_limits;
+    RowSink m_sink;
+    const bool m_gather;
+    std::string m_error;
     int m_row = 0;
     int m_column = 0;
-    std::string m_type;
+    CellType m_type = CellType::Plain;
+    bool m_leaveAddress = false;
     std::string m_value;
     bool m_inCell = false;
     bool m_inValue = false;
     bool m_inInline = false;
     int m_phonetic = 0;
-    bool m_unordered = false;
     std::uint64_t m_cellTextBytes = 0;
-    std::vector<std::int32_t> m_slotOfRow;  // row number -> index in rows, -1 when none
+    std::size_t m_made = 0;  // rows made, handed over or not
+    // Streaming: the row being read, and whole rows not yet known to be inside
+    // the used range.
+    SheetRow m_current;
+    bool m_hasCurrent = false;
+    std::deque<SheetRow> m_pending;
+    bool m_handed = false;
+    int m_lastHanded = 0;
+    // Gathering: every row from then on, found by its number.
+    bool m_gathering = false;
+    bool m_unordered = false;
+    std::vector<SheetRow> m_rows;
+    std::vector<std::int32_t> m_slotOfRow;  // row number -> index in m_rows, -1 when none
+};
+
+// The worksheet through expat, for the rare part in another encoding than
+// UTF-8 (expat converts it).
+class SheetPass final : public XmlPass {
+  public:
+    explicit SheetPass(SheetCells& cells) : m_cells(cells) {}
+
+  protected:
+    void start(std::string_view name, const XML_Char** attrs) override {
+        auto find = [attrs](std::string_view wanted) -> std::optional<std::string_view> {
+            const XML_Char* value = attribute(attrs, wanted);
+            if (value == nullptr) return std::nullopt;
+            return std::string_view(value);
+        };
+        const SheetTag tag = sheetTag(name);
+        if (tag == SheetTag::Row || tag == SheetTag::Cell) {
+            m_cells.start(tag, find("r"), find("t"));
+        } else {
+            m_cells.start(tag, std::nullopt, std::nullopt);
+        }
+        if (m_cells.failed()) fail(m_cells.error());
+    }
+    void end(std::string_view name) override {
+        m_cells.end(sheetTag(name));
+        if (m_cells.failed()) fail(m_cells.error());
+    }
+    void textData(std::string_view s) override {
+        m_cells.text(s);
+        if (m_cells.failed()) fail(m_cells.error());
+    }
+
+  private:
+    SheetCells& m_cells;
+};
+
+// Bytes that end a name (1), and that cannot start one (1 or 2).
+struct NameBytes {
+    unsigned char table[256] = {};
+    constexpr NameBytes() {
+        for (const char c : {' ', '\t', '\r', '\n', '/', '>', '=', '<', '"', '\'', '&'})
+            table[static_cast<unsigned char>(c)] = 1;
+        for (const char c : {'-', '.', '!', '?', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'})
+            table[static_cast<unsigned char>(c)] = 2;
+    }
+};
+constexpr NameBytes kNameBytes{};
+
+// A worksheet part read without expat: a plain XML reader for what worksheets
+// hold (elements, attributes, text, character and the five named references,
+// CDATA, comments, processing instructions), fed in chunks. It checks what
+// expat checks on such parts: nesting and end tags, well-formed UTF-8 and no
+// control characters, no text outside the root, no DOCTYPE; line ends in text
+// read as "\n". A part that declares another encoding is left to expat
+// (`foreign()`).
+class SheetScanner {
+  public:
+    explicit SheetScanner(SheetCells& cells) : m_cells(cells) {}
+
+    // False on an error (error() says which) or a foreign encoding.
+    bool feed(const char* data, std::size_t size, bool last) {
+        if (!m_error.empty() || m_foreign) return false;
+        m_buffer.append(data, size);
+        const char* const begin = m_buffer.data();
+        const char* p = begin;
+        const char* const end = begin + m_buffer.size();
+        if (!m_started) {
+            if (m_buffer.size() < 4 && !last) return true;
+            m_started = true;
+            if (m_buffer.size() >= 2 && ((begin[0] == '\xFF' && begin[1] == '\xFE') ||
+                                         (begin[0] == '\xFE' && begin[1] == '\xFF'))) {
+                m_foreign = true;
+                return false;
+            }
+            if (m_buffer.compare(0, 3, "\xEF\xBB\xBF") == 0) p += 3;
+            m_docStart = static_cast<std::size_t>(p - begin);
+        }
+        while (p < end && ok()) {
+            if (*p != '<') {
+                const char* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+                const char* stop = lt != nullptr ? lt : last ? end : safeTextEnd(p, end);
+                if (stop > p) textRun(p, stop);
+                p = stop;
+                if (lt == nullptr) break;
+                continue;
+            }
+            const char* next = markup(p, end, last);
+            if (next == nullptr) break;  // incomplete: more input first
+            p = next;
+        }
+        if (!ok()) return false;
+        const std::size_t consumed = static_cast<std::size_t>(p - begin);
+        m_offset += consumed;
+        m_buffer.erase(0, consumed);
+        if (m_buffer.size() > kMaxMarkup) return fail("XML markup beyond the size limit");
+        if (last) {
+            if (!m_buffer.empty()) return fail("unclosed token");
+            if (!m_rootClosed) return fail("no element found");
+        }
+        return true;
+    }
+    bool foreign() const { return m_foreign; }
+    const std::string& error() const { return m_error.empty() ? m_cells.error() : m_error; }
+
+  private:
+    static constexpr std::size_t kMaxMarkup = std::size_t{16} << 20;
+
+    bool ok() const { return m_error.empty() && !m_cells.failed(); }
+    bool fail(const char* why) {
+        if (m_error.empty()) m_error = why;
+        return false;
+    }
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    bool atDocStart(const char* p) const {
+        return m_offset == 0 && static_cast<std::size_t>(p - m_buffer.data()) == m_docStart;
+    }
+
+    // The end of text that can be read before more input: not inside a
+    // reference, a UTF-8 sequence or a CR LF.
+    static const char* safeTextEnd(const char* p, const char* end) {
+        const char* stop = end;
+        const char* back = end;
+        for (int k = 0; k < 12 && back > p; ++k) {
+            --back;
+            if (*back == '&') {
+                stop = back;
+                break;
+            }
+            if (*back == ';') break;
+        }
+        // A UTF-8 lead byte whose sequence is cut off.
+        const char* q = stop;
+        for (int k = 0; k < 3 && q > p; ++k) {
+            const auto b = static_cast<unsigned char>(*(q - 1));
+            if (b < 0x80) break;
+            --q;
+            if (b >= 0xC0) {
+                const int need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+                if (stop - q < need) stop = q;
+                break;
+            }
+        }
+        if (stop > p && *(stop - 1) == '\r') --stop;
+        // A "]]>" cut after its brackets.
+        for (int k = 0; k < 2 && stop > p && *(stop - 1) == ']'; ++k) --stop;
+        return stop;
+    }
+
+    // Checks UTF-8 and XML's characters; true when the run needs no rewriting
+    // (no reference, no CR).
+    bool plainText(std::string_view run, bool& plain) {
+        plain = true;
+        const auto* s = reinterpret_cast<const unsigned char*>(run.data());
+        const std::size_t n = run.size();
+        std::size_t i = 0;
+        while (i < n) {
+            // Eight ASCII bytes at a time while no special byte is among them.
+            while (i + 8 <= n) {
+                std::uint64_t word;
+                std::memcpy(&word, s + i, 8);
+                if ((word & 0x8080808080808080ull) != 0) break;
+                // Any byte below 0x20 or equal to '&'.
+                const std::uint64_t low = (word - 0x2020202020202020ull) & ~word & 0x8080808080808080ull;
+                const std::uint64_t amp = word ^ 0x2626262626262626ull;
+                const std::uint64_t isAmp = (amp - 0x0101010101010101ull) & ~amp & 0x8080808080808080ull;
+                if ((low | isAmp) != 0) break;
+                i += 8;
+            }
+            if (i >= n) break;
+            const unsigned b = s[i];
+            if (b < 0x80) {
+                if (b == '&' || b == '\r') {
+                    plain = false;
+                } else if (b < 0x20 && b != '\t' && b != '\n') {
+                    return fail("not well-formed (invalid token)");
+                }
+                ++i;
+                continue;
+            }
+            std::size_t extra;
+            unsigned code;
+            if (b >= 0xC2 && b <= 0xDF) {
+                extra = 1;
+                code = b & 0x1F;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                extra = 2;
+                code = b & 0x0F;
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                extra = 3;
+                code = b & 0x07;
+            } else {
+                return fail("not well-formed (invalid token)");
+            }
+            if (i + extra >= n) return fail("not well-formed (invalid token)");
+            for (std::size_t k = 1; k <= extra; ++k) {
+                if ((s[i + k] & 0xC0) != 0x80) return fail("not well-formed (invalid token)");
+                code = (code << 6) | (s[i + k] & 0x3F);
+            }
+            if ((extra == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF) || code >= 0xFFFE)) ||
+                (extra == 3 && (code < 0x10000 || code > 0x10FFFF)))
+                return fail("not well-formed (invalid token)");
+            i += extra + 1;
+        }
+        return true;
+    }
+
+    static void appendUtf8(std::string& out, unsigned code) {
+        if (code < 0x80) {
+            out.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
+
+    // Text with its references resolved and line ends as "\n" (attribute
+    // values: white space as a space) into `out`.
+    bool decode(std::string_view run, std::string& out, bool attributeValue) {
+        out.clear();
+        for (std::size_t i = 0; i < run.size();) {
+            const char c = run[i];
+            if (c == '\r') {
+                out.push_back(attributeValue ? ' ' : '\n');
+                i += i + 1 < run.size() && run[i + 1] == '\n' ? 2 : 1;
+                continue;
+            }
+            if (attributeValue && (c == '\n' || c == '\t')) {
+                out.push_back(' ');
+                ++i;
+                continue;
+            }
+            if (c != '&') {
+                out.push_back(c);
+                ++i;
+                continue;
+            }
+            const std::size_t semi = run.find(';', i);
+            if (semi == std::string_view::npos) return fail("not well-formed (invalid token)");
+            const std::string_view name = run.substr(i + 1, semi - i - 1);
+            if (name == "lt") {
+                out.push_back('<');
+            } else if (name == "gt") {
+                out.push_back('>');
+            } else if (name == "amp") {
+                out.push_back('&');
+            } else if (name == "quot") {
+                out.push_back('"');
+            } else if (name == "apos") {
+                out.push_back('\'');
+            } else if (name.size() >= 2 && name[0] == '#') {
+                unsigned long code = 0;
+                const bool hex = name[1] == 'x';
+                const std::size_t from = hex ? 2 : 1;
+                if (from == name.size() || name.size() > 10) return fail("reference to invalid character number");
+                for (std::size_t k = from; k < name.size(); ++k) {
+                    const char d = name[k];
+                    unsigned digit;
+                    if (d >= '0' && d <= '9')
+                        digit = static_cast<unsigned>(d - '0');
+                    else if (hex && d >= 'a' && d <= 'f')
+                        digit = static_cast<unsigned>(d - 'a' + 10);
+                    else if (hex && d >= 'A' && d <= 'F')
+                        digit = static_cast<unsigned>(d - 'A' + 10);
+                    else
+                        return fail("not well-formed (invalid token)");
+                    code = code * (hex ? 16 : 10) + digit;
+                    if (code > 0x10FFFF) return fail("reference to invalid character number");
+                }
+                const bool valid = code == 0x9 || code == 0xA || code == 0xD ||
+                                   (code >= 0x20 && code <= 0xD7FF) || (code >= 0xE000 && code <= 0xFFFD) ||
+                                   (code >= 0x10000 && code <= 0x10FFFF);
+                if (!valid) return fail("reference to invalid character number");
+                appendUtf8(out, static_cast<unsigned>(code));
+            } else {
+                return fail("undefined entity");
+            }
+            i = semi + 1;
+        }
+        return true;
+    }
+
+    void textRun(const char* p, const char* stop) {
+        const std::string_view run(p, static_cast<std::size_t>(stop - p));
+        if (m_depth == 0) {
+            for (const char c : run) {
+                if (!isSpace(c)) {
+                    fail(m_rootClosed ? "junk after document element" : "syntax error");
+                    return;
+                }
+            }
+            return;
+        }
+        if (run.find("]]>") != std::string_view::npos) {
+            fail("not well-formed (invalid token)");
+            return;
+        }
+        bool plain = true;
+        if (!plainText(run, plain)) return;
+        if (plain) {
+            m_cells.text(run);
+            return;
+        }
+        if (decode(run, m_scratch, false)) m_cells.text(m_scratch);
+    }
+
+    static std::string_view localOf(std::string_view name) {
+        const std::size_t colon = name.rfind(':');
+        return colon == std::string_view::npos ? name : name.substr(colon + 1);
+    }
+    static bool nameStart(char c) { return kNameBytes.table[static_cast<unsigned char>(c)] == 0; }
+    static const char* nameEnd(const char* p, const char* end) {
+        while (p < end && kNameBytes.table[static_cast<unsigned char>(*p)] != 1) ++p;
+        return p;
+    }
+    static const char* find(const char* p, const char* end, std::string_view what) {
+        const std::string_view hay(p, static_cast<std::size_t>(end - p));
+        const std::size_t at = hay.find(what);
+        return at == std::string_view::npos ? nullptr : p + at;
+    }
+
+    // The markup at `p` ('<'); the byte after it, or nullptr when it needs more
+    // input (or on an error).
+    const char* markup(const char* p, const char* end, bool last) {
+        auto incomplete = [&]() -> const char* {
+            if (last) fail("unclosed token");
+            return nullptr;
+        };
+        if (end - p < 2) return incomplete();
+        const char second = p[1];
+        if (second == '/') {
+            if (m_depth == 0) {
+                fail("mismatched tag");
+                return nullptr;
+            }
+            // The name must be the open element's.
+            const std::size_t top = m_nameStarts.back();
+            const std::size_t length = m_names.size() - top;
+            const char* q = p + 2;
+            if (static_cast<std::size_t>(end - q) <= length) return incomplete();
+            const char* open = m_names.data() + top;
+            for (std::size_t k = 0; k < length; ++k) {
+                if (q[k] != open[k]) {
+                    fail("mismatched tag");
+                    return nullptr;
+                }
+            }
+            q += length;
+            if (nameEnd(q, q + 1) != q) {
+                fail("mismatched tag");
+                return nullptr;
+            }
+            while (q < end && isSpace(*q)) ++q;
+            if (q == end) return incomplete();
+            if (*q != '>') {
+                fail("not well-formed (invalid token)");
+                return nullptr;
+            }
+            const SheetTag tag = m_tags.back();
+            m_names.resize(top);
+            m_nameStarts.pop_back();
+            m_tags.pop_back();
+            --m_depth;
+            if (m_depth == 0) m_rootClosed = true;
+            m_cells.end(tag);
+            return q + 1;
+        }
+        if (second == '?') {
+            const char* close = find(p + 2, end, "?>");
+            if (close == nullptr) return incomplete();
+            const char* targetStop = nameEnd(p + 2, close);
+            const std::string_view target(p + 2, static_cast<std::size_t>(targetStop - (p + 2)));
+            if (target.empty()) {
+                fail("not well-formed (invalid token)");
+                return nullptr;
+            }
+            if (target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' &&
+                (target[2] | 0x20) == 'l') {
+                if (target != "xml" || !atDocStart(p)) {
+                    fail("XML or text declaration not at start of entity");
+                    return nullptr;
+                }
+                const std::string_view decl(targetStop, static_cast<std::size_t>(close - targetStop));
+                const std::size_t at = decl.find("encoding");
+                if (at != std::string_view::npos) {
+                    std::size_t q = decl.find_first_of("\"'", at);
+                    if (q != std::string_view::npos) {
+                        const std::size_t qe = decl.find(decl[q], q + 1);
+                        std::string value(decl.substr(q + 1, qe == std::string_view::npos ? 0 : qe - q - 1));
+                        for (char& c : value) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+                        if (value != "UTF-8" && value != "UTF8") {
+                            m_foreign = true;
+                            fail("another encoding");
+                            return nullptr;
+                        }
+                    }
+                }
+            }
+            return close + 2;
+        }
+        if (second == '!') {
+            if (end - p < 4) return incomplete();
+            if (std::string_view(p, 4) == "<!--") {
+                const char* close = find(p + 4, end, "-->");
+                if (close == nullptr) return incomplete();
+                return close + 3;
+            }
+            if (end - p < 9) return incomplete();
+            if (std::string_view(p, 9) == "<![CDATA[") {
+                if (m_depth == 0) {
+                    fail("syntax error");
+                    return nullptr;
+                }
+                const char* close = find(p + 9, end, "]]>");
+                if (close == nullptr) return incomplete();
+                const std::string_view run(p + 9, static_cast<std::size_t>(close - (p + 9)));
+                bool plain = true;
+                if (!plainText(run, plain)) return nullptr;
+                if (run.find('\r') == std::string_view::npos) {
+                    m_cells.text(run);
+                } else {
+                    m_scratch.clear();
+                    for (std::size_t i = 0; i < run.size(); ++i) {
+                        if (run[i] == '\r') {
+                            m_scratch.push_back('\n');
+                            if (i + 1 < run.size() && run[i + 1] == '\n') ++i;
+                        } else {
+                            m_scratch.push_back(run[i]);
+                        }
+                    }
+                    m_cells.text(m_scratch);
+                }
+                return close + 3;
+            }
+            if (std::string_view(p, 9) == "<!DOCTYPE") {
+                fail("document type declarations are not allowed");
+                return nullptr;
+            }
+            fail("not well-formed (invalid token)");
+            return nullptr;
+        }
+        return startTag(p, end, last);
+    }
+
+    // A start tag at `p`; as markup().
+    const char* startTag(const char* p, const char* end, bool last) {
+        auto incomplete = [&]() -> const char* {
+            if (last) fail("unclosed token");
+            return nullptr;
+        };
+        if (!nameStart(p[1])) {
+            fail("not well-formed (invalid token)");
+            return nullptr;
+        }
+        if (m_rootClosed) {
+            fail("junk after document element");
+            return nullptr;
+        }
+        const char* q = nameEnd(p + 1, end);
+        if (q == end) return incomplete();
+        const std::string_view name(p + 1, static_cast<std::size_t>(q - (p + 1)));
+        m_attributes.clear();
+        m_values.clear();
+        for (;;) {
+            const char* before = q;
+            while (q < end && isSpace(*q)) ++q;
+            if (q == end) return incomplete();
+            if (*q == '>' || *q == '/') break;
+            if (q == before || !nameStart(*q)) {
+                fail("not well-formed (invalid token)");
+                return nullptr;
+            }
+            const char* attrStop = nameEnd(q, end);
+            if (attrStop == end) return incomplete();
+            const std::string_view attrName(q, static_cast<std::size_t>(attrStop - q));
+            q = attrStop;
+            while (q < end && isSpace(*q)) ++q;
+            if (q == end) return incomplete();
+            if (*q != '=') {
+                fail("not well-formed (invalid token)");
+                return nullptr;
+            }
+            ++q;
+            while (q < end && isSpace(*q)) ++q;
+            if (q == end) return incomplete();
+            if (*q != '"' && *q != '\'') {
+                fail("not well-formed (invalid token)");
+                return nullptr;
+            }
+            // Most values are a few plain ASCII bytes: read them here.
+            const char quote = *q;
+            const char* close = q + 1;
+            bool simple = true;
+            while (close < end && *close != quote) {
+                const auto b = static_cast<unsigned char>(*close);
+                if (b < 0x20 || b >= 0x80 || b == '&' || b == '<') simple = false;
+                ++close;
+            }
+            if (close == end) return incomplete();
+            std::string_view value(q + 1, static_cast<std::size_t>(close - q - 1));
+            int decoded = -1;
+            if (!simple) {
+                if (value.find('<') != std::string_view::npos) {
+                    fail("not well-formed (invalid token)");
+                    return nullptr;
+                }
+                bool plain = true;
+                if (!plainText(value, plain)) return nullptr;
+                if (!plain || value.find_first_of("\t\n") != std::string_view::npos) {
+                    m_values.emplace_back();
+                    if (!decode(value, m_values.back(), true)) return nullptr;
+                    decoded = static_cast<int>(m_values.size()) - 1;
+                }
+            }
+            for (const Attribute& other : m_attributes) {
+                if (other.name.size() == attrName.size() && other.name.front() == attrName.front() &&
+                    other.name == attrName) {
+                    fail("duplicate attribute");
+                    return nullptr;
+                }
+            }
+            m_attributes.push_back({attrName, value, decoded});
+            q = close + 1;
+        }
+        bool empty = false;
+        if (*q == '/') {
+            if (q + 1 == end) return incomplete();
+            if (q[1] != '>') {
+                fail("not well-formed (invalid token)");
+                return nullptr;
+            }
+            empty = true;
+            q += 2;
+        } else {
+            ++q;
+        }
+        const SheetTag tag = sheetTag(localOf(name));
+        if (!empty) {
+            m_nameStarts.push_back(m_names.size());
+            m_names.append(name);
+            m_tags.push_back(tag);
+            ++m_depth;
+        }
+        if (tag == SheetTag::Row || tag == SheetTag::Cell) {
+            std::optional<std::string_view> r;
+            std::optional<std::string_view> t;
+            for (const Attribute& a : m_attributes) {
+                const std::string_view local = localOf(a.name);
+                if (local.size() != 1 || (local[0] != 'r' && local[0] != 't')) continue;
+                std::optional<std::string_view>& slot = local[0] == 'r' ? r : t;
+                if (slot) continue;  // the first of the name, as before
+                slot = a.decoded >= 0 ? std::string_view(m_values[static_cast<std::size_t>(a.decoded)]) : a.value;
+            }
+            m_cells.start(tag, r, t);
+        } else {
+            m_cells.start(tag, std::nullopt, std::nullopt);
+        }
+        if (empty) {
+            m_cells.end(tag);
+            if (m_depth == 0) m_rootClosed = true;
+        }
+        return q;
+    }
+
+    struct Attribute {
+        std::string_view name;
+        std::string_view value;
+        int decoded;  // index in m_values, or -1
+    };
+
+    SheetCells& m_cells;
+    std::string m_buffer;
+    std::uint64_t m_offset = 0;
+    std::size_t m_docStart = 0;
+    bool m_started = false;
+    bool m_foreign = false;
+    bool m_rootClosed = false;
+    std::size_t m_depth = 0;
+    std::string m_names;                   // open elements' names, one after another
+    std::vector<std::size_t> m_nameStarts;  // where each begins in m_names
+    std::vector<SheetTag> m_tags;           // and what each is
+    std::vector<Attribute> m_attributes;
+    std::vector<std::string> m_values;
+    std::string m_scratch;
+    std::string m_error;
 };
 
 // "worksheets/sheet1.xml" relative to xl/, or "/xl/worksheets/sheet1.xml".
@@ -499,26 +1307,98 @@ std::string memberFromTarget(const std::string& target) {
     return path;
 }
 
-// The used range's height, counted from row 1: a range that begins below row 1
-// reads that many rows from the top.
-int usedHeight(int firstRow, int lastRow) { return firstRow == 0 ? 0 : lastRow - firstRow + 1; }
+// Worksheet 1 of an .xlsx file, its rows handed to `sink` in order (see
+// SheetCells); `gather` holds them all until the end, `leaveAddress` keeps no
+// address. False with `error`.
+bool readXlsxRows(const std::filesystem::path& path, const WorkbookLimits& limits, bool gather, bool leaveAddress,
+                  const std::function<void(SheetRow&&, const std::vector<std::string>&)>& sink,
+                  int& usedRows, std::string& error) {
+    ZipArchive zip(path, limits);
+    if (!zip.isOpen()) {
+        error = zip.error();
+        return false;
+    }
+    std::string sheetMember;
+    std::string sharedMember = "xl/sharedStrings.xml";
+    if (zip.has("xl/workbook.xml") && zip.has("xl/_rels/workbook.xml.rels")) {
+        WorkbookPass workbook;
+        RelsPass rels;
+        if (zip.parse("xl/workbook.xml", workbook) && zip.parse("xl/_rels/workbook.xml.rels", rels)) {
+            auto it = rels.targets.find(workbook.firstSheetRel);
+            if (it != rels.targets.end()) sheetMember = memberFromTarget(it->second);
+            if (!rels.sharedStrings.empty()) sharedMember = memberFromTarget(rels.sharedStrings);
+        } else {
+            error = zip.error();
+            return false;
+        }
+    }
+    if (sheetMember.empty() || !zip.has(sheetMember)) sheetMember = "xl/worksheets/sheet1.xml";
+    if (!zip.has(sheetMember)) {
+        error = "no worksheet in the workbook";
+        return false;
+    }
+    SharedStringsPass shared(limits);
+    if (zip.has(sharedMember) && !zip.parse(sharedMember, shared)) {
+        error = zip.error();
+        return false;
+    }
+    // Each shared string converted once, however many cells refer to it.
+    for (std::string& entry : shared.strings) entry = text::utf8ToGbkReplacing(entry);
+    const std::vector<std::string>& strings = shared.strings;
+    auto hand = [&sink, &strings](SheetRow&& row) { sink(std::move(row), strings); };
+    SheetCells cells(strings, limits, hand, gather);
+    if (leaveAddress) cells.leaveAddress();
+    SheetScanner scanner(cells);
+    const std::uint64_t before = zip.inflated();
+    const bool read = zip.stream(sheetMember, [&scanner](const char* data, std::size_t size, bool last) {
+        return scanner.feed(data, size, last);
+    });
+    if (!read && scanner.foreign()) {
+        // Another encoding than UTF-8 (declared at the very start, so nothing
+        // was handed over): expat converts it.
+        zip.setInflated(before);
+        SheetCells again(strings, limits, hand, gather);
+        if (leaveAddress) again.leaveAddress();
+        SheetPass pass(again);
+        if (!zip.parse(sheetMember, pass)) {
+            error = zip.error();
+            return false;
+        }
+        again.finish();
+        usedRows = usedHeight(again.firstRow, again.lastRow);
+        return true;
+    }
+    if (!read) {
+        error = zip.error().empty() ? "bad XML in " + sheetMember + ": " + scanner.error() : zip.error();
+        return false;
+    }
+    cells.finish();
+    usedRows = usedHeight(cells.firstRow, cells.lastRow);
+    return true;
+}
 
-// The rows of the used range, expanded and in GBK (`shared` is converted already,
-// each string once however many cells refer to it).
-void finishXlsx(WorkbookContent& content, SheetPass& sheet, const std::vector<std::string>& shared) {
-    sheet.finishRows();
-    content.usedRows = usedHeight(sheet.firstRow, sheet.lastRow);
-    auto expand = [&](const CellText& cell) -> std::string {
-        return cell.shared < 0 ? text::utf8ToGbkReplacing(cell.text)
-                               : shared[static_cast<std::size_t>(cell.shared)];
-    };
-    for (SheetRow& row : sheet.rows) {
-        if (row.row > content.usedRows) break;
-        content.rows.push_back(WorkbookRow{row.row, expand(row.cells[0]), expand(row.cells[1]),
-                                           expand(row.cells[2]), expand(row.cells[3])});
-        row = SheetRow{};
+// A kept cell as the table holds it (GBK; `shared` is converted already).
+std::string expandCell(CellText& cell, const std::vector<std::string>& shared) {
+    return cell.shared < 0 ? text::utf8ToGbkReplacing(cell.text) : shared[static_cast<std::size_t>(cell.shared)];
+}
+
+WorkbookContent readXlsx(const std::filesystem::path& path, const WorkbookLimits& limits) {
+    WorkbookContent content;
+    const bool read = readXlsxRows(
+        path, limits, true, false,
+        [&content](SheetRow&& row, const std::vector<std::string>& shared) {
+            content.rows.push_back(WorkbookRow{row.row, expandCell(row.cells[0], shared),
+                                               expandCell(row.cells[1], shared), expandCell(row.cells[2], shared),
+                                               expandCell(row.cells[3], shared)});
+        },
+        content.usedRows, content.error);
+    if (!read) {
+        content.rows.clear();
+        content.usedRows = 0;
+        return content;
     }
     content.ok = true;
+    return content;
 }
 
 void finishXls(WorkbookContent& content, std::vector<WorkbookRow> rows, int firstRow, int lastRow) {
@@ -532,47 +1412,6 @@ void finishXls(WorkbookContent& content, std::vector<WorkbookRow> rows, int firs
         content.rows.push_back(std::move(row));
     }
     content.ok = true;
-}
-
-WorkbookContent readXlsx(const std::filesystem::path& path, const WorkbookLimits& limits) {
-    WorkbookContent content;
-    ZipArchive zip(path, limits);
-    if (!zip.isOpen()) {
-        content.error = zip.error();
-        return content;
-    }
-    std::string sheetMember;
-    std::string sharedMember = "xl/sharedStrings.xml";
-    if (zip.has("xl/workbook.xml") && zip.has("xl/_rels/workbook.xml.rels")) {
-        WorkbookPass workbook;
-        RelsPass rels;
-        if (zip.parse("xl/workbook.xml", workbook) && zip.parse("xl/_rels/workbook.xml.rels", rels)) {
-            auto it = rels.targets.find(workbook.firstSheetRel);
-            if (it != rels.targets.end()) sheetMember = memberFromTarget(it->second);
-            if (!rels.sharedStrings.empty()) sharedMember = memberFromTarget(rels.sharedStrings);
-        } else {
-            content.error = zip.error();
-            return content;
-        }
-    }
-    if (sheetMember.empty() || !zip.has(sheetMember)) sheetMember = "xl/worksheets/sheet1.xml";
-    if (!zip.has(sheetMember)) {
-        content.error = "no worksheet in the workbook";
-        return content;
-    }
-    SharedStringsPass shared(limits);
-    if (zip.has(sharedMember) && !zip.parse(sharedMember, shared)) {
-        content.error = zip.error();
-        return content;
-    }
-    for (std::string& entry : shared.strings) entry = text::utf8ToGbkReplacing(entry);
-    SheetPass sheet(shared.strings, limits);
-    if (!zip.parse(sheetMember, sheet)) {
-        content.error = zip.error();
-        return content;
-    }
-    finishXlsx(content, sheet, shared.strings);
-    return content;
 }
 
 std::string xlsCellText(const void* handle, unsigned row, unsigned short column) {
@@ -754,38 +1593,100 @@ bool readSignature(const std::filesystem::path& path, unsigned char (&magic)[8])
 
 }  // namespace
 
-WorkbookContent readWorkbook(const std::filesystem::path& path, const WorkbookLimits& limits) {
-    WorkbookContent content;
-    // Only a regular file of bounded size is read: a folder, a device such as
-    // /dev/zero or a pipe would fail late or never end.
+namespace {
+
+enum class WorkbookKind { None, Xlsx, Xls };
+
+// Only a regular file of bounded size is read: a folder, a device such as
+// /dev/zero or a pipe would fail late or never end.
+WorkbookKind workbookKind(const std::filesystem::path& path, const WorkbookLimits& limits, std::string& error) {
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(path, ec);
     if (ec || !std::filesystem::exists(status)) {
-        content.error = "cannot open the file";
-        return content;
+        error = "cannot open the file";
+        return WorkbookKind::None;
     }
     if (std::filesystem::is_directory(status)) {
-        content.error = "a folder, not a workbook";
-        return content;
+        error = "a folder, not a workbook";
+        return WorkbookKind::None;
     }
     if (!std::filesystem::is_regular_file(status)) {
-        content.error = "not a regular file";
-        return content;
+        error = "not a regular file";
+        return WorkbookKind::None;
     }
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (ec || size > limits.maxFileBytes) {
-        content.error = ec ? "cannot read the file size" : "workbook file beyond the size limit";
-        return content;
+        error = ec ? "cannot read the file size" : "workbook file beyond the size limit";
+        return WorkbookKind::None;
     }
     unsigned char magic[8] = {};
     if (!readSignature(path, magic)) {
-        content.error = "cannot open the file";
-        return content;
+        error = "cannot open the file";
+        return WorkbookKind::None;
     }
-    if (std::memcmp(magic, kZipSignature, sizeof kZipSignature) == 0) return readXlsx(path, limits);
-    if (std::memcmp(magic, kOleSignature, sizeof kOleSignature) == 0) return readXls(path, limits);
-    content.error = "not a workbook";
+    if (std::memcmp(magic, kZipSignature, sizeof kZipSignature) == 0) return WorkbookKind::Xlsx;
+    if (std::memcmp(magic, kOleSignature, sizeof kOleSignature) == 0) return WorkbookKind::Xls;
+    error = "not a workbook";
+    return WorkbookKind::None;
+}
+
+}  // namespace
+
+WorkbookContent readWorkbook(const std::filesystem::path& path, const WorkbookLimits& limits) {
+    WorkbookContent content;
+    switch (workbookKind(path, limits, content.error)) {
+        case WorkbookKind::Xlsx:
+            return readXlsx(path, limits);
+        case WorkbookKind::Xls:
+            return readXls(path, limits);
+        case WorkbookKind::None:
+            break;
+    }
     return content;
+}
+
+WorkbookRead readWorkbookRows(const std::filesystem::path& path, const WorkbookRowSink& sink,
+                              const WorkbookLimits& limits, bool statisticsOnly) {
+    WorkbookRead read;
+    std::int64_t handed = 0;
+    auto give = [&sink, &handed, statisticsOnly](WorkbookRow&& row) {
+        if (statisticsOnly && row.title.size() > 1) row.title.resize(1);
+        ++handed;
+        sink(std::move(row));
+    };
+    switch (workbookKind(path, limits, read.error)) {
+        case WorkbookKind::Xlsx: {
+            // What the statistics read needs no conversion: the title only for
+            // whether there is one, the date-time reading takes UTF-8 as well.
+            auto cell = [statisticsOnly](CellText& text, const std::vector<std::string>& shared, bool keep) {
+                if (!keep) return std::string();
+                if (statisticsOnly && text.shared < 0) return std::move(text.text);
+                return expandCell(text, shared);
+            };
+            read.ok = readXlsxRows(
+                path, limits, false, statisticsOnly,
+                [&](SheetRow&& row, const std::vector<std::string>& shared) {
+                    give(WorkbookRow{row.row, cell(row.cells[0], shared, true), cell(row.cells[1], shared, true),
+                                     cell(row.cells[2], shared, true), cell(row.cells[3], shared, !statisticsOnly)});
+                },
+                read.usedRows, read.error);
+            break;
+        }
+        case WorkbookKind::Xls: {
+            WorkbookContent content = readXls(path, limits);
+            read.ok = content.ok;
+            read.error = std::move(content.error);
+            read.usedRows = content.usedRows;
+            if (read.ok) {
+                for (WorkbookRow& row : content.rows) give(std::move(row));
+            }
+            break;
+        }
+        case WorkbookKind::None:
+            break;
+    }
+    read.rows = handed;
+    return read;
 }
 
 bool hasWorkbookSignature(const std::filesystem::path& path) {

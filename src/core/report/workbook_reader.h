@@ -1,6 +1,7 @@
 // Reading listings back from a workbook: the title, start and end cells (columns
-// B, E and F, and the address in C) of worksheet 1 of an .xlsx file (streamed from the zip with expat,
-// shared and inline strings alike) or an old .xls file (libfreexl). Rows 1..R are
+// B, E and F, and the address in C) of worksheet 1 of an .xlsx file (the sheet
+// streamed from the zip through a plain XML reader of its own, the small parts
+// through expat; shared and inline strings alike) or an old .xls file (libfreexl). Rows 1..R are
 // read, R being the height of the used range, as the spreadsheet application
 // reports it. Numbers and dates come back as their stored cell text (a date as
 // its serial number). Corrupt or hostile files fail cleanly: sizes, string tables,
@@ -16,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +53,26 @@ struct WorkbookLimits {
 };
 
 WorkbookContent readWorkbook(const std::filesystem::path& path, const WorkbookLimits& limits = {});
+
+struct WorkbookRead {
+    bool ok = false;
+    std::string error;      // as WorkbookContent::error
+    int usedRows = 0;       // R
+    std::int64_t rows = 0;  // rows handed over
+};
+using WorkbookRowSink = std::function<void(WorkbookRow&&)>;
+
+// The rows readWorkbook gives, handed to `sink` one at a time instead of held:
+// an .xlsx sheet streams through (each row once it is whole), so memory stays
+// flat however many rows it has. Rows come in order; only a sheet whose rows
+// are written out of order (no spreadsheet program writes one) is held from
+// the first such row on, and those rows follow, in order, at its end. On a
+// failure the rows before it have been handed over. With `statisticsOnly` the
+// texts are what the statistics read: the title only its first byte (whether
+// there is one), start and end of an .xlsx as their UTF-8 bytes unless shared
+// (the date-time reading takes both encodings), no address.
+WorkbookRead readWorkbookRows(const std::filesystem::path& path, const WorkbookRowSink& sink,
+                              const WorkbookLimits& limits = {}, bool statisticsOnly = false);
 
 // The old-format reader as an isolated job (see sys/isolated_process.h): its
 // request is a file's UTF-8 name. The Windows helper program serves it.
