@@ -66,7 +66,7 @@ QString subjectShown(const history::RunInfo& run, const std::map<std::string, st
     const std::string id = run.subject.substr(0, space);
     const std::string keyword = space == std::string::npos ? std::string() : run.subject.substr(space + 1);
     const auto labelled = categoryNames.find(id);
-    const std::string name = !run.name.empty()                ? run.name
+    const std::string name = !run.name.empty()                 ? run.name
                              : labelled != categoryNames.end() ? labelled->second
                                                                : std::string();
     QString shown = !name.empty() ? QStringLiteral("%1（%2）").arg(fromGbk(name), fromGbk(id))

@@ -671,11 +671,13 @@ TEST_F(HistoryTest, ACategoryRunKeepsItsNameAndEarlierHistoriesStillOpen) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(historyFile(dir).string().c_str(), &db), SQLITE_OK);
         const char* kUnnamed =
-            "CREATE TABLE runs (id INTEGER PRIMARY KEY AUTOINCREMENT, at INTEGER NOT NULL, days REAL NOT NULL,"
+            "CREATE TABLE runs (id INTEGER PRIMARY KEY AUTOINCREMENT, at INTEGER NOT NULL, days REAL NOT "
+            "NULL,"
             " kind TEXT NOT NULL, subject BLOB NOT NULL, pages INTEGER NOT NULL, row_count INTEGER NOT NULL,"
             " outcome INTEGER NOT NULL, sort BLOB, region BLOB, lost TEXT);"
             "CREATE TABLE items (run INTEGER NOT NULL, pos INTEGER NOT NULL, item BLOB NOT NULL,"
-            " title BLOB, url BLOB, seller BLOB, stime BLOB, etime BLOB, minutes BLOB, sales BLOB, stock BLOB,"
+            " title BLOB, url BLOB, seller BLOB, stime BLOB, etime BLOB, minutes BLOB, sales BLOB, stock "
+            "BLOB,"
             " mall BLOB, price BLOB, location BLOB, page INTEGER, PRIMARY KEY (run, pos)) WITHOUT ROWID;"
             "INSERT INTO runs VALUES (1, 0, 41848, CAST('category' AS BLOB), CAST('16' AS BLOB), 1, 1, 0,"
             " X'', X'', '');"
