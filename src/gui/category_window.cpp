@@ -280,7 +280,14 @@ void CategoryWindow::runQuery() {
     hooks.setWindowEnabled = [this](bool enabled) { setEnabled(enabled); };
     const std::optional<std::string> spm =
         category::runCategoryListing(walk, id, part, category::kCategoryPageSize, hooks);
-    m_started = StartedQuery{id, keyword, pages, spm.has_value()};
+    // The name of the entry the id came from (index 0 of a list is its placeholder).
+    const bool fromSecond = secondIndex >= 0;
+    const std::vector<category::CategoryEntry>& entries = fromSecond ? m_second : m_first;
+    const int chosen = fromSecond ? secondIndex : firstIndex;
+    const std::string name = chosen >= 1 && static_cast<std::size_t>(chosen) <= entries.size()
+                                 ? entries[static_cast<std::size_t>(chosen - 1)].name
+                                 : std::string();
+    m_started = StartedQuery{id, keyword, name, pages, spm.has_value()};
     // A newer walk that took the table over meanwhile owns its rows.
     if (spm) {
         m_spm = *spm;

@@ -58,6 +58,7 @@ class CategoryWindow final : public QDialog {
     struct StartedQuery {
         std::int32_t id = 0;
         std::string keyword;  // GBK as typed; empty in query mode
+        std::string name;     // GBK: the chosen category's name in its list
         int pages = 0;
         bool detailsStarted = false;  // false when a newer walk took the table over
     };

@@ -46,12 +46,13 @@ HistoryRecorder::HistoryRecorder(search::WalkContext& walk, QObject* parent) : Q
 }
 
 void HistoryRecorder::watchWalk(std::string_view kind, std::string subject, int pages, std::string sort,
-                                std::string region) {
+                                std::string region, std::string name) {
     m_watching = true;
     m_kind = std::string(kind);
     m_subject = std::move(subject);
     m_sort = std::move(sort);
     m_region = std::move(region);
+    m_name = std::move(name);
     m_pages = pages;
     m_stopClicks = m_walk.fetchState.stopClicks;
     m_generation = m_walk.table.generation();
@@ -77,6 +78,7 @@ void HistoryRecorder::recordFinished(std::string_view kind, std::string subject,
     m_subject = std::move(subject);
     m_sort.clear();
     m_region.clear();
+    m_name.clear();
     m_pages = pages;
     m_generation = m_walk.table.generation();
     record(m_walk.fetchState.stopClicks != stopClicksBefore);
@@ -94,7 +96,8 @@ void HistoryRecorder::record(bool stopped) {
                              m_walk.fetchState.listPagesLost,
                              m_walk.fetchState.lostPages(),
                              m_sort,
-                             m_region};
+                             m_region,
+                             m_name};
     std::string error;
     // Every walk counts its list pages (from zero); one that fetched none of
     // them saw nothing to keep.

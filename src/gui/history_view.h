@@ -37,8 +37,9 @@ class HistoryRecorder final : public QObject {
 
     // Call right after starting a walk on walk threads. `sort` and `region`: a
     // keyword search's sort key and region (history::RunInfo), read as it starts.
+    // `name`: a category walk's category name (history::WalkRecord::name).
     void watchWalk(std::string_view kind, std::string subject, int pages, std::string sort = {},
-                   std::string region = {});
+                   std::string region = {}, std::string name = {});
     // Call when a walk that ran in this thread has returned; `stopClicksBefore`
     // is the fetch state's stop count when it began.
     void recordFinished(std::string_view kind, std::string subject, int pages, unsigned stopClicksBefore);
@@ -71,6 +72,7 @@ class HistoryRecorder final : public QObject {
     std::string m_subject;
     std::string m_sort;
     std::string m_region;
+    std::string m_name;
     int m_pages = 0;
     unsigned m_stopClicks = 0;
     std::uint64_t m_generation = 0;

@@ -57,17 +57,20 @@ QColor heat(std::int64_t count, std::int64_t most) {
 std::filesystem::path pathOf(const QString& file) { return std::filesystem::path(file.toStdU16String()); }
 
 // A run's subject as the user knows it: a category run records its id (and the
-// keyword it was limited to); its name comes from the category tasks' labels
-// ("女装 || 16"), where one names it.
+// keyword it was limited to) and the category's name as its walk knew it; for
+// a run recorded before names were kept, the name comes from the category
+// tasks' labels ("女装 || 16"), where one names it.
 QString subjectShown(const history::RunInfo& run, const std::map<std::string, std::string>& categoryNames) {
     if (run.kind != history::kKindCategory) return fromGbk(run.subject);
     const std::size_t space = run.subject.find(' ');
     const std::string id = run.subject.substr(0, space);
     const std::string keyword = space == std::string::npos ? std::string() : run.subject.substr(space + 1);
-    const auto name = categoryNames.find(id);
-    QString shown = name != categoryNames.end() && !name->second.empty()
-                        ? QStringLiteral("%1（%2）").arg(fromGbk(name->second), fromGbk(id))
-                        : QStringLiteral("分类 %1").arg(fromGbk(id));
+    const auto labelled = categoryNames.find(id);
+    const std::string name = !run.name.empty()                 ? run.name
+                             : labelled != categoryNames.end() ? labelled->second
+                                                               : std::string();
+    QString shown = !name.empty() ? QStringLiteral("%1（%2）").arg(fromGbk(name), fromGbk(id))
+                                  : QStringLiteral("分类 %1").arg(fromGbk(id));
     if (!keyword.empty()) shown += QLatin1Char(' ') + fromGbk(keyword);
     return shown;
 }

@@ -561,6 +561,7 @@ TEST_F(TaskHistoryTest, HistoryOffRecordsNothing) {
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].kind, history::kKindCategory);
     EXPECT_EQ(runs[0].subject, "16");
+    EXPECT_EQ(runs[0].name, gbk("女装")) << "the label's name, trimmed, beside the id";
     EXPECT_EQ(runs[0].rows, 1);
     const std::string changes = testing::readFile(unrecorded.folder / "changes.txt");
     EXPECT_NE(changes.find("unrecorded run (2014-07-31 09:00:00, category 16, done) against run 1 ("),

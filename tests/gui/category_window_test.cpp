@@ -442,7 +442,8 @@ class CategoryWindowTest : public QObject {
 
     // "查分类关键字" on the main window: the window lists the chosen category with
     // the keyword, 40 items a page, closes, and the details arrive afterwards on
-    // the walk thread; the finished walk is recorded under id and keyword.
+    // the walk thread; the finished walk is recorded under id and keyword, with
+    // the category's name.
     void keywordQueryFromTheMainWindow() {
         SimHarness& h = *m_harness;
         h.window.pageCountEdit()->setText(QStringLiteral("3"));
@@ -512,6 +513,8 @@ class CategoryWindowTest : public QObject {
         QVERIFY(query->run.has_value());
         QCOMPARE(query->run->rows, static_cast<std::int64_t>(expectedRows));
         QCOMPARE(query->run->pages, 3);
+        // The second-level entry the id came from names the run.
+        QCOMPARE(query->run->name, text::utf8ToGbk(clothes[0].name));
     }
 
     // While a category query's fill runs on its thread, the button that opened

@@ -209,7 +209,8 @@ class PlanTabTest : public QObject {
         QVERIFY(gui::dialogs::shownMessages().isEmpty());
     }
 
-    // A category run is listed by the category's name where a task names it.
+    // A category run is listed by the name its walk recorded, else by the name
+    // a task's label gives its id (runs recorded before names were kept).
     void categoryRunsShowTheirName() {
         task::TaskRow row;
         row.caption = task::kindCaptions()[2];
@@ -228,13 +229,19 @@ class PlanTabTest : public QObject {
                 QVERIFY(store.record(run, m_table.snapshot(), error) > 0);
             }
         }
+        // As the category window records a walk: the tree's name comes along.
+        history::WalkRecord walk{history::kKindCategory, history::categorySubject("77"), 1};
+        walk.name = text::gbk(" 童装 ");
+        QVERIFY2(history::recordWalk(m_dir, m_clock, m_table, walk, error), error.c_str());
         gui::PlanTab tab(m_table, m_clock, m_dir);
-        QCOMPARE(tab.runList()->count(), 3);
-        QVERIFY2(tab.runList()->item(0)->text().contains(QStringLiteral("分类  分类 99")),
+        QCOMPARE(tab.runList()->count(), 4);
+        QVERIFY2(tab.runList()->item(0)->text().contains(QStringLiteral("分类  童装（77）")),
                  qPrintable(tab.runList()->item(0)->text()));
-        QVERIFY2(tab.runList()->item(1)->text().contains(QStringLiteral("女装（16） 运动鞋")),
+        QVERIFY2(tab.runList()->item(1)->text().contains(QStringLiteral("分类  分类 99")),
                  qPrintable(tab.runList()->item(1)->text()));
-        QVERIFY(tab.runList()->item(2)->text().contains(QStringLiteral("女装（16）")));
+        QVERIFY2(tab.runList()->item(2)->text().contains(QStringLiteral("女装（16） 运动鞋")),
+                 qPrintable(tab.runList()->item(2)->text()));
+        QVERIFY(tab.runList()->item(3)->text().contains(QStringLiteral("女装（16）")));
     }
 
     void damagedHistoryIsSaidNotShownEmpty() {

@@ -663,6 +663,68 @@ TEST_F(HistoryTest, AHistoryOfAnEarlierVersionIsMigrated) {
     }
 }
 
+// A category run keeps the name its walk knew, beside the subject that names
+// its query. A history written before names were kept opens as it is (its runs
+// have no name) and gets the column when it is next written.
+TEST_F(HistoryTest, ACategoryRunKeepsItsNameAndEarlierHistoriesStillOpen) {
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(historyFile(dir).string().c_str(), &db), SQLITE_OK);
+        const char* kUnnamed =
+            "CREATE TABLE runs (id INTEGER PRIMARY KEY AUTOINCREMENT, at INTEGER NOT NULL, days REAL NOT "
+            "NULL,"
+            " kind TEXT NOT NULL, subject BLOB NOT NULL, pages INTEGER NOT NULL, row_count INTEGER NOT NULL,"
+            " outcome INTEGER NOT NULL, sort BLOB, region BLOB, lost TEXT);"
+            "CREATE TABLE items (run INTEGER NOT NULL, pos INTEGER NOT NULL, item BLOB NOT NULL,"
+            " title BLOB, url BLOB, seller BLOB, stime BLOB, etime BLOB, minutes BLOB, sales BLOB, stock "
+            "BLOB,"
+            " mall BLOB, price BLOB, location BLOB, page INTEGER, PRIMARY KEY (run, pos)) WITHOUT ROWID;"
+            "INSERT INTO runs VALUES (1, 0, 41848, CAST('category' AS BLOB), CAST('16' AS BLOB), 1, 1, 0,"
+            " X'', X'', '');"
+            "INSERT INTO items (run, pos, item, page) VALUES (1, 0, CAST('1' AS BLOB), 1);";
+        ASSERT_EQ(sqlite3_exec(db, kUnnamed, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    {
+        HistoryStore reader(historyFile(dir));
+        std::string error;
+        ASSERT_TRUE(reader.openExisting(error)) << error;
+        const std::vector<RunInfo> runs = reader.runs();
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].name, "");
+        EXPECT_TRUE(reader.readError().empty()) << reader.readError();
+    }
+    table::ResultTable table;
+    table.appendRecord(item("1", "2014年7月1日", "10"));
+    item::FixedClock clock(monday);
+    std::string error;
+    const struct {
+        std::string_view kind;
+        const char* subject;
+        std::string name;
+        std::string recorded;
+        const char* why;
+    } cases[] = {
+        {kKindCategory, "16", text::gbk(" 女装 "), text::gbk("女装"), "the name, trimmed"},
+        {kKindCategory, "16", "", "", "a walk that does not know the name"},
+        {kKindKeyword, "a", text::gbk("女装"), "", "only a category run has a name"},
+    };
+    for (const auto& c : cases) {
+        WalkRecord walk{c.kind, c.subject, 1};
+        walk.name = c.name;
+        const std::optional<RunInfo> run = recordWalk(dir, clock, table, walk, error);
+        ASSERT_TRUE(run) << error;
+        HistoryStore reader(historyFile(dir));
+        ASSERT_TRUE(reader.openExisting(error)) << error;
+        EXPECT_EQ(reader.run(run->id)->name, c.recorded) << c.why;
+        EXPECT_EQ(reader.run(1)->name, "") << c.why;
+        // The name is no part of the query: the run before, named or not, is comparable.
+        if (c.kind == kKindCategory) {
+            EXPECT_EQ(reader.previousComparable(*run)->id, run->id - 1) << c.why;
+        }
+    }
+}
+
 // Items of a list page the later run could not read are missing from it, not
 // gone; the pages a run lost are kept with it and named in the comparison.
 TEST_F(HistoryTest, ItemsOfALostListPageAreNotGone) {

@@ -90,6 +90,72 @@ TEST(WeekPattern, CountsEndsPassedAndComingAlike) {
             EXPECT_EQ(analysis.week.counts[d][h], counter.week().counts[d][h]) << d << " " << h;
 }
 
+// The counter reads the tables' own end-time form straight to its slot; every
+// text must land where the general date reader puts it, or nowhere when that
+// reader cannot read it.
+TEST(WeekPattern, CountsEveryEndTextWhereTheDateReaderPutsIt) {
+    std::vector<std::string> texts = {
+        g("2026年12月13日19时40分5秒"),
+        "2026年12月13日19时40分5秒",  // GBK and UTF-8
+        g("2026年12月13日"),
+        g("2026年12月13日7时"),
+        g("2026年12月13日7时5秒"),  // minute skipped
+        g("2024年2月29日23时59分59秒"),
+        g("2023年2月29日1时"),  // leap day, and none
+        g("1000年1月1日0时"),
+        g("9999年12月31日23时"),
+        g("1970年1月1日7时"),
+        g("1969年12月31日23时"),
+        g("1900年3月1日12时"),
+        g("2000年2月29日12时"),
+        g("100年1月1日"),
+        g("0100年1月1日"),
+        g("02026年1月5日"),
+        g("2026年01月05日09时"),
+        g("2026年1月5日 9时"),
+        g(" 2026年1月5日9时 "),
+        g("2026年1月5日9时") + "\xA1\xA1",
+        g("2026年1月5日24时"),
+        g("2026年1月5日9时60分"),
+        g("2026年1月5日9时5分60秒"),
+        g("2026年13月5日"),
+        g("2026年1月32日"),
+        g("2026年0月5日"),
+        g("2026年1月5日9分5时"),
+        g("2026年1月5日9"),
+        g("2026年1月5日123时"),
+        g("2026年1月5"),
+        g("2026年1月5日9时5分5秒5"),
+        "2026-01-05 09:00:00",
+        "46027.5",
+        "",
+        g("结束日期"),
+        "2026年1月5日9时",
+    };
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> year(999, 10000), month(0, 13), date(0, 32), hour(0, 24),
+        minute(0, 60), form(0, 3);
+    for (int i = 0; i < 4000; ++i) {
+        std::string text = std::to_string(year(random)) + "年" + std::to_string(month(random)) + "月" +
+                           std::to_string(date(random)) + "日";
+        const int parts = form(random);
+        if (parts >= 1) text += std::to_string(hour(random)) + "时";
+        if (parts >= 2) text += std::to_string(minute(random)) + "分";
+        if (parts >= 3) text += std::to_string(minute(random)) + "秒";
+        texts.push_back(i % 2 == 0 ? g(text.c_str()) : text);
+    }
+    for (const std::string& text : texts) {
+        WeekGrid expected;
+        const bool readable = expected.add(report::dateTimeFromText(text));
+        CompetitionCounter counter({});
+        counter.add("", text);
+        ASSERT_EQ(counter.counted(), readable ? 1 : 0) << text;
+        for (int d = 0; d < report::kWeekDays; ++d)
+            for (int h = 0; h < report::kSlotHours; ++h)
+                ASSERT_EQ(counter.week().counts[d][h], expected.counts[d][h]) << text << " " << d << " " << h;
+    }
+}
+
 TEST(WeekPattern, LeavesTheSellersOwnItemsOut) {
     const std::vector<PlanItem> mine = {planItem("https://item.taobao.com/item.htm?id=7", "", "")};
     CompetitionCounter counter(mine);

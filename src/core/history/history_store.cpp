@@ -32,7 +32,7 @@ constexpr const char* kSchema =
     " pages INTEGER NOT NULL,"
     " row_count INTEGER NOT NULL,"
     " outcome INTEGER NOT NULL,"
-    " sort BLOB, region BLOB, lost TEXT);"
+    " sort BLOB, region BLOB, lost TEXT, name BLOB);"
     "CREATE INDEX IF NOT EXISTS runs_query ON runs (kind, subject, id);"
     "CREATE TABLE IF NOT EXISTS items ("
     " run INTEGER NOT NULL,"
@@ -42,16 +42,20 @@ constexpr const char* kSchema =
     " sales BLOB, stock BLOB, mall BLOB, price BLOB, location BLOB, page INTEGER,"
     " PRIMARY KEY (run, pos)) WITHOUT ROWID;";
 
-constexpr const char* kRunColumns = "id, days, kind, subject, pages, row_count, outcome, sort, region, lost";
+constexpr const char* kRunColumns =
+    "id, days, kind, subject, pages, row_count, outcome, sort, region, lost, name";
 
 // Runs recorded before the query's sort and region and the lost pages were
 // kept: a keyword run's sort and region are not known (NULL), the other kinds
-// have none (empty), and which pages were lost is not known (NULL).
+// have none (empty), and which pages were lost is not known (NULL); nor is a
+// category's name.
 constexpr const char* kOldRunsFrom =
     "(SELECT id, at, days, kind, subject, pages, row_count, outcome,"
     " CASE WHEN kind = CAST('keyword' AS BLOB) THEN NULL ELSE X'' END AS sort,"
     " CASE WHEN kind = CAST('keyword' AS BLOB) THEN NULL ELSE X'' END AS region,"
-    " NULL AS lost FROM runs) AS runs";
+    " NULL AS lost, NULL AS name FROM runs) AS runs";
+// Runs recorded before a category run kept its name.
+constexpr const char* kUnnamedRunsFrom = "(SELECT *, NULL AS name FROM runs) AS runs";
 
 struct Statement {
     sqlite3_stmt* stmt = nullptr;
@@ -148,6 +152,7 @@ RunInfo runFrom(const Statement& s) {
     } else {
         run.lostPages = lostFromText(s.text(9), run.pages);
     }
+    run.name = s.text(10);
     return run;
 }
 
@@ -177,15 +182,18 @@ std::optional<bool> hasColumn(sqlite3* db, const char* table, const char* name) 
 // their query's sort and region and their lost pages get the columns: a keyword
 // run's sort and region stay NULL (not known: it compares only with other such
 // runs), the other kinds have none (empty, as they are recorded now), and the
-// lost pages stay NULL (not known).
+// lost pages stay NULL (not known). Runs recorded before a category run kept
+// its name get the column with none (NULL, read as empty: not known).
 bool migrate(sqlite3* db, std::string& error) {
     const std::optional<bool> page = hasColumn(db, "items", "page");
     const std::optional<bool> sort = hasColumn(db, "runs", "sort");
-    if (!page || !sort) {
+    const std::optional<bool> name = hasColumn(db, "runs", "name");
+    if (!page || !sort || !name) {
         error = sqlite3_errmsg(db);
         return false;
     }
     if (!*page && !exec(db, "ALTER TABLE items ADD COLUMN page INTEGER", error)) return false;
+    if (!*name && !exec(db, "ALTER TABLE runs ADD COLUMN name BLOB", error)) return false;
     if (*sort) return true;
     return exec(db,
                 "ALTER TABLE runs ADD COLUMN sort BLOB;"
@@ -287,22 +295,24 @@ Outcome outcomeOf(const std::vector<table::ItemRecord>& rows, bool stopped, bool
     return failed ? Outcome::Failures : Outcome::Done;
 }
 
-std::string itemKey(std::string_view address) {
+std::string_view itemKeyOf(std::string_view address) {
     std::string_view query = address;
     const std::size_t fragment = query.find('#');
     if (fragment != std::string_view::npos) query = query.substr(0, fragment);
     const std::size_t mark = query.find('?');
-    if (mark == std::string_view::npos) return std::string(address);
+    if (mark == std::string_view::npos) return address;
     query = query.substr(mark + 1);
     while (!query.empty()) {
         const std::size_t amp = query.find('&');
         const std::string_view pair = query.substr(0, amp);
-        if (pair.size() > 3 && pair.substr(0, 3) == "id=") return std::string(pair.substr(3));
+        if (pair.size() > 3 && pair.substr(0, 3) == "id=") return pair.substr(3);
         if (amp == std::string_view::npos) break;
         query = query.substr(amp + 1);
     }
-    return std::string(address);
+    return address;
 }
+
+std::string itemKey(std::string_view address) { return std::string(itemKeyOf(address)); }
 
 std::string querySubject(std::string_view text) { return text::trim(text); }
 
@@ -425,7 +435,9 @@ int HistoryStore::openForReading(bool immutable, std::string& error) {
         code = probe ? sqlite3_step(probe.stmt) : sqlite3_errcode(m_db);
         if (code == SQLITE_DONE) {
             m_hasPageColumn = hasColumn(m_db, "items", "page").value_or(false);
-            m_runsFrom = hasColumn(m_db, "runs", "lost").value_or(false) ? "runs" : kOldRunsFrom;
+            m_runsFrom = !hasColumn(m_db, "runs", "lost").value_or(false)   ? kOldRunsFrom
+                         : !hasColumn(m_db, "runs", "name").value_or(false) ? kUnnamedRunsFrom
+                                                                            : "runs";
             return SQLITE_OK;
         }
         code = sqlite3_errcode(m_db);
@@ -516,8 +528,8 @@ std::int64_t HistoryStore::record(const RunInfo& run, const std::vector<table::I
     if (!transaction.begin(error)) return 0;
     Statement insertRun(
         m_db,
-        "INSERT INTO runs (at, days, kind, subject, pages, row_count, outcome, sort, region, lost)"
-        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "INSERT INTO runs (at, days, kind, subject, pages, row_count, outcome, sort, region, lost, name)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     Statement insertItem(
         m_db,
         "INSERT INTO items (run, pos, item, title, url, seller, stime, etime, minutes, sales,"
@@ -540,6 +552,7 @@ std::int64_t HistoryStore::record(const RunInfo& run, const std::vector<table::I
     } else {
         sqlite3_bind_null(insertRun.stmt, 10);
     }
+    insertRun.bindText(11, run.name);
     if (sqlite3_step(insertRun.stmt) != SQLITE_DONE) {
         error = sqlite3_errmsg(m_db);
         return 0;
@@ -714,6 +727,7 @@ RunInfo runOfWalk(const item::Clock& clock, const std::vector<table::ItemRecord>
         run.sort = walk.sort;
         run.region = walk.region;
     }
+    if (run.kind == kKindCategory) run.name = querySubject(walk.name);
     for (const int page : walk.lostPages) {
         if (page >= 1 && page <= run.pages) run.lostPages.push_back(page);
     }

@@ -43,6 +43,9 @@ Outcome outcomeOf(const std::vector<table::ItemRecord>& rows, bool stopped, bool
 
 // The `id` parameter of the item's address; the whole address when it has none.
 std::string itemKey(std::string_view address);
+// The same key as a part of `address`, for callers that look keys up by the
+// million and need no copy.
+std::string_view itemKeyOf(std::string_view address);
 
 // Walk kinds as recorded.
 inline constexpr std::string_view kKindKeyword = "keyword";
@@ -90,6 +93,11 @@ struct RunInfo {
     // a run that lost pages before the history kept which ones.
     std::vector<int> lostPages{};
     bool lostPagesKnown = true;
+    // A category run's category name as the walk knew it (GBK: the tree's name
+    // in the category window, the label of a task); empty when not known, for
+    // runs recorded before names were kept, and for the other kinds. Shown
+    // beside the subject, never compared: the subject alone names the query.
+    std::string name{};
 };
 
 // Whether two runs are of one query: kind, subject, sort and region (a category
@@ -219,6 +227,8 @@ struct WalkRecord {
     // A keyword search's sort key and region (RunInfo); empty for other kinds.
     std::string sort{};
     std::string region{};
+    // A category walk's category name (RunInfo::name); ignored for other kinds.
+    std::string name{};
 };
 
 // The run a walk that just ended is, before it is recorded (id 0): its query,

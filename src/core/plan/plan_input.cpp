@@ -3,6 +3,7 @@
 #include "text/gbk_text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace shelfwatch::plan {
@@ -51,6 +52,85 @@ class MineCollector {
   private:
     std::vector<PlanItem>& m_items;
 };
+
+// FNV-1a.
+std::uint64_t keyHash(std::string_view key) {
+    std::uint64_t h = 14695981039346656037ULL;
+    for (const char c : key) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ULL;
+    }
+    return h ^ (h >> 29);
+}
+
+// An end time in the form every table of the program writes it,
+// "2026年12月13日19时40分5秒" with the hour, minute and second each optional,
+// in GBK or in UTF-8 as a UTF-8 table file carries it, read without the
+// general reader's trimming and trials of other forms: a million competing
+// rows pass through here. Any other text, or any field out of range, gives
+// false and is read by report::dateTimeFromText, whose reading this agrees
+// with wherever it answers, so the pattern never depends on the way a text took.
+bool quickEnd(std::string_view text, item::DateTime& end) {
+    // The markers' bytes: 年 月 日 时 分 秒 in GBK and in UTF-8.
+    static constexpr std::string_view kGbk[6] = {"\xC4\xEA", "\xD4\xC2", "\xC8\xD5",
+                                                 "\xCA\xB1", "\xB7\xD6", "\xC3\xEB"};
+    static constexpr std::string_view kUtf8[6] = {"\xE5\xB9\xB4", "\xE6\x9C\x88", "\xE6\x97\xA5",
+                                                  "\xE6\x97\xB6", "\xE5\x88\x86", "\xE7\xA7\x92"};
+    const char* at = text.data();
+    const char* const last = at + text.size();
+    // 1 to maxDigits digits, not followed by another digit.
+    auto number = [&at, last](int maxDigits, int& out) {
+        const char* const start = at;
+        int value = 0;
+        while (at != last && *at >= '0' && *at <= '9') {
+            if (at - start == maxDigits) return false;
+            value = value * 10 + (*at - '0');
+            ++at;
+        }
+        out = value;
+        return at != start;
+    };
+    auto eat = [&at, last](std::string_view marker) {
+        if (static_cast<std::size_t>(last - at) < marker.size()) return false;
+        for (std::size_t i = 0; i < marker.size(); ++i) {
+            if (at[i] != marker[i]) return false;
+        }
+        at += marker.size();
+        return true;
+    };
+    int year = 0, month = 0, date = 0;
+    if (!number(4, year)) return false;
+    const std::string_view* m = kGbk;
+    if (!eat(m[0])) {
+        m = kUtf8;
+        if (!eat(m[0])) return false;
+    }
+    if (!number(2, month) || !eat(m[1]) || !number(2, date) || !eat(m[2])) return false;
+    int fields[3] = {0, 0, 0};
+    int next = 0;
+    while (at != last) {
+        int value = 0;
+        if (!number(2, value)) return false;
+        bool matched = false;
+        for (; next < 3 && !matched; ++next) {
+            if (eat(m[3 + next])) {
+                fields[next] = value;
+                matched = true;
+            }
+        }
+        if (!matched) return false;
+    }
+    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (year < 1 || month < 1 || month > 12 || date < 1 ||
+        date > kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0) || fields[0] > 23 || fields[1] > 59 ||
+        fields[2] > 59)
+        return false;
+    // The date-time as the general reader makes it, so its slot is that
+    // reader's to the last rounding of a far year.
+    end = item::fromCivil(item::CivilTime{year, month, date, fields[0], fields[1], fields[2]});
+    return true;
+}
 
 }  // namespace
 
@@ -101,11 +181,25 @@ CompetitionCounter::CompetitionCounter(const std::vector<PlanItem>& mine) {
         if (!item.url.empty()) m_mineKeys.push_back(history::itemKey(item.url));
     }
     std::sort(m_mineKeys.begin(), m_mineKeys.end());
+    if (m_mineKeys.empty()) return;
+    // About 64 bits per key: one competing row in a hundred or fewer is searched.
+    std::size_t bits = 1024;
+    while (bits < m_mineKeys.size() * 64 && bits < (std::size_t{1} << 30)) bits *= 2;
+    m_keyBits.assign(bits / 64, 0);
+    m_keyMask = bits - 1;
+    for (const std::string& key : m_mineKeys) {
+        const std::uint64_t h = keyHash(key) & m_keyMask;
+        m_keyBits[h / 64] |= std::uint64_t{1} << (h % 64);
+    }
 }
 
 bool CompetitionCounter::isMine(std::string_view url) const {
     if (url.empty() || m_mineKeys.empty()) return false;
-    return std::binary_search(m_mineKeys.begin(), m_mineKeys.end(), history::itemKey(url));
+    const std::string_view key = history::itemKeyOf(url);
+    const std::uint64_t h = keyHash(key) & m_keyMask;
+    if ((m_keyBits[h / 64] & (std::uint64_t{1} << (h % 64))) == 0) return false;
+    return std::binary_search(m_mineKeys.begin(), m_mineKeys.end(), key,
+                              [](std::string_view a, std::string_view b) { return a < b; });
 }
 
 void CompetitionCounter::add(std::string_view url, std::string_view endText) {
@@ -113,7 +207,9 @@ void CompetitionCounter::add(std::string_view url, std::string_view endText) {
         ++m_ownSkipped;
         return;
     }
-    if (m_week.add(report::dateTimeFromText(endText))) ++m_counted;
+    item::DateTime end;
+    if (!quickEnd(endText, end)) end = report::dateTimeFromText(endText);
+    if (m_week.add(end)) ++m_counted;
 }
 
 CompetitionRead readCompetition(const std::string& source, std::istream& standardInput,

@@ -63,6 +63,10 @@ class CompetitionCounter {
     // The seller's items by history::itemKey, the one key of an item
     // everywhere; sorted.
     std::vector<std::string> m_mineKeys;
+    // One bit per hash of the keys: most competing rows are no item of the
+    // seller's, and a clear bit says so without searching the keys.
+    std::vector<std::uint64_t> m_keyBits;
+    std::uint64_t m_keyMask = 0;
     report::WeekGrid m_week;
     std::int64_t m_counted = 0;
     std::int64_t m_ownSkipped = 0;

@@ -470,6 +470,8 @@ class TaskRun {
         search::fillRemainingDetails(m_local);
         walked.kind = history::kKindCategory;
         walked.subject = history::categorySubject(label.id);
+        // A label that is more than its id names the category ("女装 || 16").
+        if (const std::string name = text::trim(label.subject); name != label.id) walked.name = name;
         writeReport(outcome, categoryReportTitle(), index);
     }
 

@@ -22,7 +22,8 @@ void openCategoryWindow(GuiContext& ctx, CategoryWindow::Mode mode) {
     if (!query || !query->detailsStarted) return;
     HistoryRecorder::of(ctx.window, ctx.walk)
         .watchWalk(history::kKindCategory,
-                   history::categorySubject(std::to_string(query->id), query->keyword), query->pages);
+                   history::categorySubject(std::to_string(query->id), query->keyword), query->pages, {}, {},
+                   query->name);
 }
 
 }  // namespace
