@@ -3,6 +3,7 @@
 // writes what it gathered, records the run as interrupted and ends with 130 or
 // 143; a second request ends the process at once and leaves no temporary file.
 #include "config/ini_file.h"
+#include "history/history_store.h"
 #include "task/task_config.h"
 #include "task/task_run.h"
 #include "text/gbk_text.h"
@@ -12,6 +13,7 @@
 #include "support/simulated_market.h"
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,15 +65,27 @@ class CliInterruptTest : public ::testing::Test, protected testing::SimulatedMar
 
     // Runs the program with `args`; once `ready()` holds (asked every
     // millisecond while the program runs), sends each of `signals`, `gap` apart.
+    // With `blockedOutput` standard output is a pipe already full that nobody
+    // reads: whatever the program writes there waits until it is ended.
     Stopped runAndSignalWhen(const std::vector<std::string>& args, const std::function<bool()>& ready,
-                             const std::vector<int>& signals, std::chrono::milliseconds gap) {
+                             const std::vector<int>& signals, std::chrono::milliseconds gap,
+                             bool blockedOutput = false) {
         std::vector<std::string> all = {"--data-dir", dataDir.string(), "--now", testing::kCliNow};
         all.insert(all.end(), args.begin(), args.end());
         const fs::path outFile = dataDir / "child.out";
         const fs::path errFile = dataDir / "child.err";
+        int full[2] = {-1, -1};
+        if (blockedOutput) {
+            EXPECT_EQ(pipe(full), 0);
+            fcntl(full[1], F_SETFL, O_NONBLOCK);
+            const std::string chunk(4096, 'x');
+            while (write(full[1], chunk.data(), chunk.size()) > 0) {
+            }
+            fcntl(full[1], F_SETFL, 0);
+        }
         const pid_t child = fork();
         if (child == 0) {
-            const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int out = blockedOutput ? full[1] : ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(out, 1);
             dup2(err, 2);
@@ -101,6 +115,10 @@ class CliInterruptTest : public ::testing::Test, protected testing::SimulatedMar
             waitpid(child, &result.status, 0);
             result.afterRequest =
                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+        }
+        if (blockedOutput) {
+            close(full[0]);
+            close(full[1]);
         }
         result.out = testing::readFile(outFile);
         result.err = testing::readFile(errFile);
@@ -163,14 +181,15 @@ TEST_F(CliInterruptTest, EveryWalkWritesItsRowsAndRecordsTheInterruption) {
     }
 }
 
-// A second request does not wait for the walk: the process ends of it, the
-// previous output file stays as it was and no temporary file is left.
+// A second request does not wait for the stopping walk to finish: the process
+// ends of it and no temporary file is left. The rows go to an output that
+// never takes them, so the first request alone could not end the run.
 TEST_F(CliInterruptTest, ASecondRequestEndsAtOnce) {
-    const fs::path out = dataDir / "rows.xlsx";
-    const Stopped run = runAndSignal({"store", "小美的店", "--out", out.string()}, 2, {SIGTERM, SIGTERM});
+    const Stopped run = runAndSignalWhen(
+        {"store", "小美的店"}, [&] { return itemRequests() >= 2; }, {SIGTERM, SIGTERM},
+        std::chrono::milliseconds(20), true);
     ASSERT_TRUE(WIFSIGNALED(run.status)) << run.err;
     EXPECT_EQ(WTERMSIG(run.status), SIGTERM);
-    EXPECT_FALSE(fs::exists(out));
     EXPECT_TRUE(leftovers(dataDir).empty());
 }
 
@@ -229,8 +248,9 @@ TEST_F(CliInterruptTest, ATaskRunWritesTheCurrentReportAndStops) {
 }
 
 // Nothing a task run waits on outlives the first request: neither an answer
-// that is slow to come (item pages 15 s late, under the 18 s a step may take)
-// nor the politeness limit's pause (one request a minute). Waiting would take
+// that is slow to come (item pages 15 s late, under the 18 s a step may take),
+// nor the politeness limit's pause (one request a minute), nor a history
+// another program keeps locked (30 s of waiting for it). Each wait would take
 // 15 s or more; the bound below only tells a stop from such a wait.
 TEST_F(CliInterruptTest, NoWaitOutlivesTheFirstRequest) {
     const fs::path taskFile = task::taskFilePath(dataDir);
@@ -240,13 +260,20 @@ TEST_F(CliInterruptTest, NoWaitOutlivesTheFirstRequest) {
         const char* name;
         int itemLatencyMs;
         std::vector<std::string> args;
+        bool lockHistory;
     };
     const Case cases[] = {
-        {"a slow answer", 15000, {"task"}},
-        {"the politeness pause", 0, {"task", "--rate", "0.0001"}},
+        {"a slow answer", 15000, {"task"}, false},
+        {"the politeness pause", 0, {"task", "--rate", "0.0001"}, false},
+        {"a locked history", 0, {"task"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        sqlite3* other = nullptr;
+        if (c.lockHistory) {
+            ASSERT_EQ(sqlite3_open(history::historyFile(dataDir).string().c_str(), &other), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
         server.clearFaults();
         server.clearRequests();
         sim::Fault slow;
@@ -265,6 +292,7 @@ TEST_F(CliInterruptTest, NoWaitOutlivesTheFirstRequest) {
         EXPECT_EQ(WEXITSTATUS(run.status), 143) << run.err;
         EXPECT_LT(run.afterRequest, std::chrono::seconds(5)) << run.err;
         EXPECT_TRUE(leftovers(dataDir).empty());
+        if (other != nullptr) sqlite3_close(other);
     }
 }
 

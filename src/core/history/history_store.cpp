@@ -4,6 +4,7 @@
 #include "config/ini_file.h"
 #include "text/gbk_text.h"
 
+#include "sys/interrupt_watch.h"
 #include "sys/paths.h"
 #include <sqlite3.h>
 
@@ -21,6 +22,16 @@ namespace {
 constexpr int kBusyTimeoutMs = 30000;
 // A reader waits only while a writer moves the journal into the file.
 constexpr int kReadBusyTimeoutMs = 5000;
+constexpr int kBusyStepMs = 10;
+
+// SQLite's wait for a lock another program holds, `LimitMs` long at most, and
+// over at the first request to stop: a stopping run is never held by a lock.
+template <int LimitMs>
+int waitWhileBusy(void*, int tries) {
+    if (sys::interruptSignal() != 0 || tries >= LimitMs / kBusyStepMs) return 0;
+    sqlite3_sleep(kBusyStepMs);
+    return 1;
+}
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS runs ("
@@ -429,7 +440,7 @@ int HistoryStore::openForReading(bool immutable, std::string& error) {
     if (code == SQLITE_OK) {
         // Readers take no write lock, so a writer never makes them wait long;
         // the timeout covers the moment a writer checkpoints the journal.
-        sqlite3_busy_timeout(m_db, kReadBusyTimeoutMs);
+        sqlite3_busy_handler(m_db, &waitWhileBusy<kReadBusyTimeoutMs>, nullptr);
         // Reading the schema tells a history from random bytes or another database.
         Statement probe(m_db, "SELECT id, days, kind, subject, pages, row_count, outcome FROM runs LIMIT 0");
         code = probe ? sqlite3_step(probe.stmt) : sqlite3_errcode(m_db);
@@ -480,7 +491,7 @@ bool HistoryStore::openWith(int flags, std::string& error) {
         m_db = nullptr;
         return false;
     }
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    sqlite3_busy_handler(m_db, &waitWhileBusy<kBusyTimeoutMs>, nullptr);
     std::string why;
     bool ok = false;
     // Setting up a file that another program is creating at the same moment can
@@ -498,7 +509,8 @@ bool HistoryStore::openWith(int flags, std::string& error) {
             ok = schema.begin(why) && exec(m_db, kSchema, why) && migrate(m_db, why) && schema.commit(why);
         }
         const int code = sqlite3_errcode(m_db) & 0xff;
-        if (ok || (code != SQLITE_BUSY && code != SQLITE_LOCKED) || std::chrono::steady_clock::now() >= giveUp)
+        if (ok || (code != SQLITE_BUSY && code != SQLITE_LOCKED) || std::chrono::steady_clock::now() >= giveUp ||
+            sys::interruptSignal() != 0)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

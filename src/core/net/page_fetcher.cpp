@@ -106,6 +106,7 @@ struct Transfer {
     curl_off_t downloaded = 0;
     Step step = Step::Connecting;
     bool stepRanOut = false;  // the progress callback ended the transfer
+    bool askedToStop = false;  // ... because the program was asked to stop
     bool cutShort = false;    // the body callback ended it on purpose (NUL, size cap)
     std::chrono::steady_clock::time_point stepStart;
     std::chrono::steady_clock::time_point lastPump;
@@ -193,7 +194,10 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
     }
     // Once the program is asked to stop, no transfer keeps it waiting: libcurl
     // asks here at least once a second, connecting and waiting included.
-    if (sys::interruptSignal() != 0) return 1;
+    if (sys::interruptSignal() != 0) {
+        t->askedToStop = true;
+        return 1;
+    }
     if (now - t->lastPump >= kIdlePumpInterval) {
         t->lastPump = now;
         runThreadEventPump();
@@ -268,6 +272,7 @@ FetchFailure describeOutcome(CURL* h, CURLcode code, const Transfer& t, const Fe
             return with(FetchFailureKind::Other, "the answer could not be stored");
         case CURLE_ABORTED_BY_CALLBACK:
             if (t.stepRanOut) return with(FetchFailureKind::TimedOut, stepText(t.step));
+            if (t.askedToStop) return with(FetchFailureKind::Other, "stopped: the program was asked to stop");
             return with(FetchFailureKind::Other, "fetch stopped");
         case CURLE_OPERATION_TIMEDOUT:
             if (t.step == Step::Connecting) return with(FetchFailureKind::TimedOut, stepText(t.step));

@@ -201,6 +201,12 @@ PassEnd visitRows(search::WalkContext& context, std::uint64_t generation, const 
         // The address as analysed: analyzeRow cuts it at a double quote.
         std::string url = table.cell(r, table::kUrl);
         const item::ItemDetails details = analyzeRow(context, r);
+        // Ctrl-C or SIGTERM cuts the fetch it finds running: that row was not
+        // read, as the rows after it are not, and is no failure of the market.
+        if (context.fetchState.interrupted == 1) {
+            const item::ItemReading reading = item::itemReading(details, url);
+            if (reading == item::ItemReading::Failed || reading == item::ItemReading::Partial) return PassEnd::Stopped;
+        }
         const RowOutcome outcome = noteRowOutcome(context, generation, r, url, details);
         writeDetailCells(table, generation, r, details, pass.columns);
         context.fetchState.noteRowReached(i);
