@@ -31,7 +31,8 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* targe
 }
 
 // One request with libcurl; `form` non-empty makes it a POST.
-Answer fetch(const std::string& url, const std::vector<std::string>& headers = {}, const std::string& form = {}) {
+Answer fetch(const std::string& url, const std::vector<std::string>& headers = {},
+             const std::string& form = {}) {
     Answer answer;
     CURL* curl = curl_easy_init();
     curl_slist* list = nullptr;
@@ -156,7 +157,8 @@ TEST_F(SimControlTest, StartResetsTheServerAndChecksItsCatalogue) {
         sim::SimOptions options;
     } const others[] = {
         {"another seed", sim::SimOptions{0, 2, 0}},
-        {"another reference time", [] {
+        {"another reference time",
+         [] {
              sim::SimOptions o;
              o.referenceNow = item::fromCivil(2020, 1, 1);
              return o;
@@ -192,7 +194,8 @@ TEST_F(SimControlTest, BadControlRequestsAreRefusedWithAReason) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
-        const Answer answer = fetch(url(std::string(sim::kControlPrefix) + c.verb), {}, c.form.empty() ? "x" : c.form);
+        const Answer answer =
+            fetch(url(std::string(sim::kControlPrefix) + c.verb), {}, c.form.empty() ? "x" : c.form);
         EXPECT_EQ(answer.status, 400);
         EXPECT_FALSE(answer.body.empty());
     }
@@ -206,8 +209,9 @@ TEST_F(SimControlTest, BadControlRequestsAreRefusedWithAReason) {
 }
 
 TEST(SimControlText, PercentEncodingAndTheLogFormatRoundTrip) {
-    const std::string texts[] = {"", "plain", "a b+c&d=e%f", std::string("\0\x01\xff", 3), "\xc1\xac\xd2\xc2",
-                                 "line\r\nbreak", "%zz%4"};
+    const std::string texts[] = {
+        "",     "plain", "a b+c&d=e%f", std::string("\0\x01\xff", 3), "\xc1\xac\xd2\xc2", "line\r\nbreak",
+        "%zz%4"};
     for (const std::string& text : texts) {
         EXPECT_EQ(sim::percentDecode(sim::percentEncode(text)), text);
         EXPECT_EQ(sim::parseForm(sim::formField("k", text)).at("k"), text);

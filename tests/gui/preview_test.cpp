@@ -37,8 +37,9 @@ class PreviewTest : public QObject {
         const std::string path = "/preview/" + picture + ".htm";
         const std::string host = m_market->server.host();
         sim::Response response;
-        response.body = "<img src=\"http://" + host + "/img/wrong.jpg\"><div id=\"J_ImgBooth\"><img src=\"http://" +
-                        host + "/img/" + picture + "\"></div>";
+        response.body = "<img src=\"http://" + host +
+                        "/img/wrong.jpg\"><div id=\"J_ImgBooth\"><img src=\"http://" + host + "/img/" +
+                        picture + "\"></div>";
         m_market->server.servePage(path, response);
         return "http://" + host + path;
     }

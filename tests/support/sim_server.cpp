@@ -32,8 +32,8 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* targe
 
 // One control request to the simulator at `address`; the answer's body, or
 // nullopt with `error` set.
-std::optional<std::string> control(const std::string& address, const std::string& verb, const std::string& form,
-                                   std::string& error) {
+std::optional<std::string> control(const std::string& address, const std::string& verb,
+                                   const std::string& form, std::string& error) {
     net::ensureCurlGlobalInit();
     CURL* curl = curl_easy_init();
     if (!curl) {
@@ -142,7 +142,8 @@ bool SimServer::start() {
     if (seed == fields.end() || seed->second != std::to_string(d.options.seed) || reference == fields.end() ||
         std::strtod(reference->second.c_str(), nullptr) != wanted.days) {
         d.error = "the simulator at " + d.external + " serves another catalogue (" + *state +
-                  "): start it with --seed " + std::to_string(d.options.seed) + " and the reference time wanted";
+                  "): start it with --seed " + std::to_string(d.options.seed) +
+                  " and the reference time wanted";
         std::fprintf(stderr, "simulated market: %s\n", d.error.c_str());
         return false;
     }
@@ -185,7 +186,8 @@ item::DateTime SimServer::referenceNow() const {
 #if SHELFWATCH_IN_PROCESS_SIM
     if (m_impl->local) return m_impl->local->referenceNow();
 #endif
-    return m_impl->options.referenceNow.days == 0.0 ? sim::defaultReferenceNow() : m_impl->options.referenceNow;
+    return m_impl->options.referenceNow.days == 0.0 ? sim::defaultReferenceNow()
+                                                    : m_impl->options.referenceNow;
 }
 
 void SimServer::route(const std::string& path, sim::Handler handler) {
@@ -199,7 +201,8 @@ void SimServer::route(const std::string& path, sim::Handler handler) {
 void SimServer::servePage(const std::string& path, sim::Response response) {
 #if SHELFWATCH_IN_PROCESS_SIM
     if (m_impl->local)
-        return m_impl->local->route(path, [response = std::move(response)](const sim::Request&) { return response; });
+        return m_impl->local->route(
+            path, [response = std::move(response)](const sim::Request&) { return response; });
 #endif
     m_impl->must("page", sim::formField("path", path) + "&" +
                              sim::formField("status", std::to_string(response.status)) + "&" +
@@ -252,7 +255,9 @@ void SimServer::clearRequests() {
 
 config::MarketConfig SimServer::marketConfig() const { return sim::marketConfigFor(host()); }
 
-bool SimServer::writeMarketIni(const std::filesystem::path& dataDir) const { return marketConfig().save(dataDir); }
+bool SimServer::writeMarketIni(const std::filesystem::path& dataDir) const {
+    return marketConfig().save(dataDir);
+}
 
 sim::MarketSim& SimServer::local() {
 #if SHELFWATCH_IN_PROCESS_SIM

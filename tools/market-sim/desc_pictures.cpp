@@ -1,10 +1,9 @@
 // The pictures the simulator serves, encoded in code (JPEG through libjpeg, PNG
 // through zlib, GIF by hand): server-side only, so the page builders in
 // desc_pages.cpp need neither library.
-#include "desc_pages.h"
-
 #include "text/gbk_text.h"
 
+#include "desc_pages.h"
 #include <jpeglib.h>
 #include <zlib.h>
 

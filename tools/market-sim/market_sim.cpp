@@ -412,7 +412,8 @@ struct MarketSim::Impl {
         if (verb == "state") {
             char reference[64];
             std::snprintf(reference, sizeof reference, "%.17g", referenceNowOrDefault().days);
-            answer.body = formField("seed", std::to_string(options.seed)) + "&" + formField("reference", reference);
+            answer.body =
+                formField("seed", std::to_string(options.seed)) + "&" + formField("reference", reference);
         } else if (verb == "reset") {
             long latency = 0;
             long after = -1;
@@ -454,7 +455,8 @@ struct MarketSim::Impl {
         } else if (verb == "page") {
             const auto path = form.find("path");
             const auto text = form.find("body");
-            if (path == form.end() || path->second.empty() || path->second.front() != '/' || text == form.end())
+            if (path == form.end() || path->second.empty() || path->second.front() != '/' ||
+                text == form.end())
                 return refuse("page: a path starting with / and a body");
             Response page;
             if (form.count("status") && !readBounded(form, "status", 100, 599, number))

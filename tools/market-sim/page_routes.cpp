@@ -1,12 +1,12 @@
 // The routes of the search, list-service and description pages: each builds its
 // answer from the server's seed, reference time and hosts with the page builders
 // (which know nothing of the server).
+#include "text/gbk_text.h"
+
 #include "desc_pages.h"
 #include "list_service.h"
 #include "market_sim.h"
 #include "search_pages.h"
-
-#include "text/gbk_text.h"
 
 namespace shelfwatch::sim {
 

@@ -90,8 +90,8 @@ std::string percentEncode(std::string_view raw) {
     out.reserve(raw.size());
     for (const char c : raw) {
         const auto byte = static_cast<unsigned char>(c);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
             out.push_back(c);
         } else {
             out.push_back('%');
@@ -126,7 +126,8 @@ std::map<std::string, std::string> parseForm(std::string_view form) {
     for (const std::string_view pair : split(form, '&')) {
         const std::size_t eq = pair.find('=');
         const std::string name = percentDecode(pair.substr(0, eq));
-        const std::string value = eq == std::string_view::npos ? std::string() : percentDecode(pair.substr(eq + 1));
+        const std::string value =
+            eq == std::string_view::npos ? std::string() : percentDecode(pair.substr(eq + 1));
         fields.emplace(name, value);
     }
     return fields;
@@ -154,7 +155,8 @@ std::vector<LoggedRequest> decodeRequestLog(std::string_view text) {
         LoggedRequest request;
         request.method = percentDecode(fields[0]);
         if (fields.size() > 1) request.target = percentDecode(fields[1]);
-        for (std::size_t i = 2; i < fields.size(); ++i) request.headerLines.push_back(percentDecode(fields[i]));
+        for (std::size_t i = 2; i < fields.size(); ++i)
+            request.headerLines.push_back(percentDecode(fields[i]));
         log.push_back(std::move(request));
     }
     return log;
@@ -205,8 +207,9 @@ bool decodeFault(const std::map<std::string, std::string>& form, std::string& pr
     fault.setCookie = text("setCookie");
     fault.onlyWhere = text("onlyWhere");
     return !prefix.empty() && number("latencyMs", 0, kMaxMs, fault.latencyMs) &&
-           number("dropAfterBytes", -1, kMaxBytes, fault.dropAfterBytes) && number("status", 0, 599, fault.status) &&
-           number("stallMs", 0, kMaxMs, fault.stallMs) && number("stallAfterBytes", 0, kMaxBytes, fault.stallAfterBytes);
+           number("dropAfterBytes", -1, kMaxBytes, fault.dropAfterBytes) &&
+           number("status", 0, 599, fault.status) && number("stallMs", 0, kMaxMs, fault.stallMs) &&
+           number("stallAfterBytes", 0, kMaxBytes, fault.stallAfterBytes);
 }
 
 }  // namespace shelfwatch::sim
