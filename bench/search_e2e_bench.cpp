@@ -360,7 +360,7 @@ void BM_HundredThousandRowTable(benchmark::State& benchState) {
     const int workers = static_cast<int>(benchState.range(0));
     Bench bench(kHundredThousandSeed, 100000, 0);
     for (auto _ : benchState) {
-        LogTrimmingFetcher trimming(*bench.fetcher, bench.server);
+        LogTrimmingFetcher trimming(*bench.fetcher, bench.server.local());
         bench.server.clearRequests();
         const double before = peakRssMb();
         search::WalkContext ctx = bench.context(workers, &trimming);

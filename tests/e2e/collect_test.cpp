@@ -280,7 +280,7 @@ TEST_F(CollectFromMarket, CliCollectReplacesLinksAndFitsEveryTitle) {
         std::map<std::int64_t, const sim::CatalogueItem*> current;
     };
     const auto changed = std::make_shared<Retitled>();
-    sim::installItemRoutes(server, [this, changed](std::int64_t id) -> const sim::CatalogueItem* {
+    sim::installItemRoutes(server.local(), [this, changed](std::int64_t id) -> const sim::CatalogueItem* {
         {
             std::lock_guard lock(changed->mutex);
             const auto found = changed->current.find(id);
@@ -345,13 +345,14 @@ TEST_F(CollectFromMarket, CliCollectCleansDeviceNamesAndTrailingDots) {
     };
     const auto changed = std::make_shared<Retitled>();
     const std::int64_t id = sim::fixture::kMallTraditional;
-    sim::installItemRoutes(server, [this, changed, id](std::int64_t asked) -> const sim::CatalogueItem* {
-        {
-            std::lock_guard lock(changed->mutex);
-            if (asked == id && changed->current) return changed->current;
-        }
-        return sim::catalogueFor(server.seed()).find(asked);
-    });
+    sim::installItemRoutes(server.local(),
+                           [this, changed, id](std::int64_t asked) -> const sim::CatalogueItem* {
+                               {
+                                   std::lock_guard lock(changed->mutex);
+                                   if (asked == id && changed->current) return changed->current;
+                               }
+                               return sim::catalogueFor(server.seed()).find(asked);
+                           });
     const std::string url = sim::itemUrl(server.host(), id);
     const std::pair<std::string, std::string> cases[] = {
         {"CON", "_CON"},

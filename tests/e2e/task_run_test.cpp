@@ -435,7 +435,7 @@ class TaskHistoryTest : public TaskRunTest {
             response.body = "{\"itemList\":[" + items + "]}";
             return response;
         });
-        sim::installItemRoutes(market.server, [this](std::int64_t id) -> const sim::CatalogueItem* {
+        sim::installItemRoutes(market.server.local(), [this](std::int64_t id) -> const sim::CatalogueItem* {
             const auto found = changed.find(id);
             if (found != changed.end()) return &found->second;
             return sim::catalogueFor(market.server.seed(), market.server.referenceNow()).find(id);

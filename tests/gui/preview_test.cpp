@@ -36,13 +36,11 @@ class PreviewTest : public QObject {
     std::string pageFor(const std::string& picture) {
         const std::string path = "/preview/" + picture + ".htm";
         const std::string host = m_market->server.host();
-        m_market->server.route(path, [host, picture](const sim::Request&) {
-            sim::Response response;
-            response.body = "<img src=\"http://" + host +
-                            "/img/wrong.jpg\"><div id=\"J_ImgBooth\"><img src=\"http://" + host + "/img/" +
-                            picture + "\"></div>";
-            return response;
-        });
+        sim::Response response;
+        response.body = "<img src=\"http://" + host +
+                        "/img/wrong.jpg\"><div id=\"J_ImgBooth\"><img src=\"http://" + host + "/img/" +
+                        picture + "\"></div>";
+        m_market->server.servePage(path, response);
         return "http://" + host + path;
     }
 

@@ -5,9 +5,13 @@
 // the search, --collect shows the collection box as the collection of the
 // selected row fills it, and --history searches once more and renders the
 // "变化对比" view with its run list and the newest run picked.
-// Usage: gui_screenshot OUTPUT.png [--search KEYWORD --data-dir DIR [--collect|--history]]
-//        (under xvfb-run or QT_QPA_PLATFORM=offscreen)
+// With --ask, the window of typical results with the single-item address box
+// open over it (the toolkit's standard buttons in Chinese, 确定 and 取消), the
+// screen grabbed with both (Wine's own window frames on Windows).
+// Usage: gui_screenshot OUTPUT.png [--ask | --search KEYWORD --data-dir DIR [--collect|--history]]
+//        (under xvfb-run or QT_QPA_PLATFORM=offscreen; --ask needs a real display)
 #include "app/app.h"
+#include "gui/dialogs.h"
 #include "gui/gui_context.h"
 #include "gui/history_view.h"
 #include "gui/main_window.h"
@@ -19,9 +23,11 @@
 #include "text/gbk_text.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
@@ -102,7 +108,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fputs(
-            "usage: gui_screenshot OUTPUT.png [--search KEYWORD --data-dir DIR [--collect|--history]]\n",
+            "usage: gui_screenshot OUTPUT.png [--ask | --search KEYWORD --data-dir DIR "
+            "[--collect|--history]]\n",
             stderr);
         return 2;
     }
@@ -113,6 +120,9 @@ int main(int argc, char** argv) {
         if (argc == 7 && std::strcmp(argv[6], "--history") == 0) after = After::History;
         return searchShot(argv[1], QString::fromLocal8Bit(argv[3]), argv[5], after);
     }
+
+    const bool ask = argc == 3 && std::strcmp(argv[2], "--ask") == 0;
+    if (ask && !gui::useChineseLocale()) std::fputs("the toolkit's Chinese texts were not found\n", stderr);
 
     const char* titles[] = {"夏季新款韩版修身显瘦连衣裙女装中长款雪纺裙子",
                             "纯棉短袖T恤男士圆领宽松半袖",
@@ -160,7 +170,18 @@ int main(int argc, char** argv) {
     window.tableModel()->applyChanges();
     window.tableView()->selectRow(3);
     QTest::qWait(500);
-    const QPixmap shot = window.grab();
+    QPixmap shot = window.grab();
+    if (ask) {
+        // The box the 单个宝贝 button asks with, over the window, and the part of
+        // the screen that holds both with their frames.
+        QInputDialog* box = gui::dialogs::createTextInputDialog(
+            &window, QStringLiteral("请输入淘宝商品页的地址：\n例如：http://item.taobao.com/item.htm?id=123"),
+            QStringLiteral("http://item.taobao.com/item.htm?id="));
+        box->show();
+        QTest::qWait(1500);
+        const QRect area = window.frameGeometry().united(box->frameGeometry());
+        shot = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    }
     if (!shot.save(QString::fromLocal8Bit(argv[1]))) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;

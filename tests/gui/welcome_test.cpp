@@ -37,7 +37,7 @@ namespace {
 
 const std::string kNoticePath = "/softdir/kestrel/kestrel.htm";
 
-std::vector<std::string> noticeRequests(const sim::MarketSim& server) {
+std::vector<std::string> noticeRequests(const testing::SimServer& server) {
     std::vector<std::string> targets;
     for (const sim::LoggedRequest& request : server.requests()) {
         if (request.target.rfind(kNoticePath, 0) == 0) targets.push_back(request.target);
@@ -283,7 +283,7 @@ class WelcomeTest : public QObject {
         testing::SimulatedMarket market;
         QVERIFY(market.start());
         GuiHarness h(withBrowser(), market.market);
-        sim::MarketSim& server = market.server;
+        testing::SimServer& server = market.server;
 
         runNotice(h, config::kNoticeModeStart);
         QTRY_COMPARE_WITH_TIMEOUT(noticeRequests(server).size(), std::size_t{1}, 20000);

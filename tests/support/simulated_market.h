@@ -1,10 +1,11 @@
-// What the simulator-backed tests share: a running simulated marketplace with a
-// data directory of its own whose market.ini points at it, and a way to run the
+// What the simulator-backed tests share: a running simulated marketplace (in
+// process, or the external one of support/sim_server.h) with a data directory of
+// its own whose market.ini points at it, and a way to run the
 // real command-line program and see what it printed. Derive a fixture from
 // SimulatedMarket (or hold one) and call start() in its set-up; the server stops
 // and the data directory goes when it is destroyed. Not thread-safe itself; the
-// server is. readFile and runCli live in the shelfwatch_testsupport library; the
-// rest is header-only, so the benchmarks can use it without the tests.
+// server is. readFile, runCli and SimServer live in the shelfwatch_testsupport
+// library (benchmarks compile support/sim_server.cpp in); the rest is header-only.
 #pragma once
 
 #include "app/app.h"
@@ -13,6 +14,7 @@
 
 #include "market_sim.h"
 #include "sim_routes.h"
+#include "support/sim_server.h"
 
 #include <filesystem>
 #include <memory>
@@ -52,9 +54,7 @@ inline constexpr const char* kCliNow = "2014-07-31 08:00:00";
 
 class SimulatedMarket {
   public:
-    explicit SimulatedMarket(sim::SimOptions options = {}) : server(std::move(options)) {
-        sim::installMarketRoutes(server);
-    }
+    explicit SimulatedMarket(sim::SimOptions options = {}) : server(std::move(options)) {}
     ~SimulatedMarket() {
         server.stop();
         std::error_code ignored;
@@ -80,7 +80,7 @@ class SimulatedMarket {
         return runCli(all, stdinText);
     }
 
-    sim::MarketSim server;
+    SimServer server;
     std::filesystem::path dataDir;
     config::MarketConfig market;
 };

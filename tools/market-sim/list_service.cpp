@@ -3,7 +3,6 @@
 #include "text/gbk_text.h"
 
 #include "item_pages.h"
-#include "market_sim.h"
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -230,17 +229,6 @@ std::string buildListServiceAnswer(const Catalogue& catalogue, const ListService
     out += ",\"itemList\":[" + items + "]";
     out += "}";
     return text::utf8ToGbk(out);
-}
-
-void installListServiceRoutes(MarketSim& sim) {
-    sim.route(kListServicePath, [&sim](const Request& request) {
-        const Catalogue& catalogue = catalogueFor(sim.seed(), sim.referenceNow());
-        Response response;
-        response.contentType = "application/json; charset=gbk";
-        response.body = buildListServiceAnswer(catalogue, parseListServiceQuery(request.query),
-                                               sim.marketConfig().itemHost);
-        return response;
-    });
 }
 
 }  // namespace shelfwatch::sim

@@ -3,6 +3,7 @@
 #include "text/gbk_text.h"
 
 #include "catalogue.h"
+#include "sim_http.h"
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -84,33 +85,6 @@ namespace {
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 constexpr std::size_t kMaxRequestBody = 1024 * 1024;
 
-bool sameNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
-// The value of a raw header line "Name: value" when its name is `name`.
-bool headerValue(const std::string& line, const std::string& name, std::string& value) {
-    const std::size_t colon = line.find(':');
-    if (colon == std::string::npos || !sameNoCase(std::string_view(line).substr(0, colon), name))
-        return false;
-    std::size_t from = colon + 1;
-    while (from < line.size() && (line[from] == ' ' || line[from] == '\t')) ++from;
-    value = line.substr(from);
-    return true;
-}
-
-std::string firstHeader(const std::vector<std::string>& lines, const std::string& name) {
-    std::string value;
-    for (const std::string& line : lines)
-        if (headerValue(line, name, value)) return value;
-    return {};
-}
-
 const char* reasonPhrase(int status) {
     switch (status) {
         case 200:
@@ -142,22 +116,6 @@ const char* reasonPhrase(int status) {
 
 }  // namespace
 
-std::string LoggedRequest::header(const std::string& name) const { return firstHeader(headerLines, name); }
-
-std::string Request::param(const std::string& key) const {
-    std::size_t from = 0;
-    while (from <= query.size()) {
-        std::size_t amp = query.find('&', from);
-        if (amp == std::string::npos) amp = query.size();
-        const std::string_view pair = std::string_view(query).substr(from, amp - from);
-        const std::size_t eq = pair.find('=');
-        if (pair.substr(0, eq) == key)
-            return eq == std::string_view::npos ? std::string() : std::string(pair.substr(eq + 1));
-        from = amp + 1;
-    }
-    return {};
-}
-
 struct MarketSim::Impl {
     SimOptions options;
     Socket listenSocket = kNoSocket;
@@ -183,6 +141,7 @@ struct MarketSim::Impl {
     std::map<std::string, Handler> exactRoutes;
     std::map<std::string, Handler> prefixRoutes;
     std::map<std::string, Fault> faults;
+    std::map<std::string, Response> fixedPages;  // set through control requests
 
     mutable std::mutex logMutex;
     std::vector<LoggedRequest> log;
@@ -323,15 +282,20 @@ struct MarketSim::Impl {
                 }
             }
             if (closed) break;
+            const std::string body = pending.substr(0, bodyLength);
             pending.erase(0, bodyLength);
 
+            const std::string connection = firstHeader(request.headerLines, "Connection");
+            const bool keepAlive = version == "HTTP/1.1" ? !sameNoCase(connection, "close")
+                                                         : sameNoCase(connection, "keep-alive");
+            if (options.control && request.path.rfind(kControlPrefix, 0) == 0) {
+                if (!send(stream, request, control(request, body), keepAlive) || !keepAlive) break;
+                continue;
+            }
             {
                 std::lock_guard<std::mutex> guard(logMutex);
                 log.push_back({request.method, request.target, request.headerLines});
             }
-            const std::string connection = firstHeader(request.headerLines, "Connection");
-            const bool keepAlive = version == "HTTP/1.1" ? !sameNoCase(connection, "close")
-                                                         : sameNoCase(connection, "keep-alive");
             if (!respond(stream, request, keepAlive) || !keepAlive) break;
         }
         if (stream.ssl) {
@@ -344,6 +308,7 @@ struct MarketSim::Impl {
         Handler handler;
         {
             std::lock_guard<std::mutex> guard(routeMutex);
+            if (auto fixed = fixedPages.find(request.path); fixed != fixedPages.end()) return fixed->second;
             if (auto it = exactRoutes.find(request.path); it != exactRoutes.end()) {
                 handler = it->second;
             } else {
@@ -398,6 +363,122 @@ struct MarketSim::Impl {
         return refusal.status;
     }
 
+    // A whole answer at once; false when the write failed.
+    bool send(Stream& stream, const Request& request, const Response& response, bool keepAlive) {
+        return stream.write(head(response, keepAlive) +
+                            (request.method == "HEAD" ? std::string() : response.body));
+    }
+
+    static std::string head(const Response& response, bool keepAlive) {
+        std::string text =
+            "HTTP/1.1 " + std::to_string(response.status) + " " + reasonPhrase(response.status) + "\r\n";
+        text += "Content-Type: " + response.contentType + "\r\n";
+        text += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+        for (const auto& [name, value] : response.headers) text += name + ": " + value + "\r\n";
+        text += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+        return text;
+    }
+
+    // Empties the log, the faults and the fixed pages, and sets the latency and
+    // the refusal: what a test in another process starts from.
+    void reset(int latency, Refusal given) {
+        {
+            std::lock_guard<std::mutex> guard(routeMutex);
+            faults.clear();
+            fixedPages.clear();
+        }
+        {
+            std::lock_guard<std::mutex> guard(logMutex);
+            log.clear();
+        }
+        std::lock_guard<std::mutex> guard(refusalMutex);
+        latencyMs = latency;
+        refusal = given;
+        answeredSinceRefusal = 0;
+    }
+
+    Response control(const Request& request, const std::string& body) {
+        Response answer;
+        answer.contentType = "text/plain; charset=utf-8";
+        const auto refuse = [&answer](const std::string& reason) {
+            answer.status = 400;
+            answer.body = reason + "\n";
+            return answer;
+        };
+        const std::string verb = request.path.substr(std::string(kControlPrefix).size());
+        const std::map<std::string, std::string> form = parseForm(body);
+        constexpr long kMaxMs = 600000;
+        long number = 0;
+        if (verb == "state") {
+            char reference[64];
+            std::snprintf(reference, sizeof reference, "%.17g", referenceNowOrDefault().days);
+            answer.body =
+                formField("seed", std::to_string(options.seed)) + "&" + formField("reference", reference);
+        } else if (verb == "reset") {
+            long latency = 0;
+            long after = -1;
+            long status = 403;
+            if (form.count("latencyMs") && !readBounded(form, "latencyMs", 0, kMaxMs, latency))
+                return refuse("latencyMs: 0 to 600000");
+            if (form.count("refuseAfter") && !readBounded(form, "refuseAfter", -1, 1000000000, after))
+                return refuse("refuseAfter: -1 to 1000000000");
+            if (form.count("refuseStatus") && !readBounded(form, "refuseStatus", 200, 599, status))
+                return refuse("refuseStatus: 200 to 599");
+            reset(static_cast<int>(latency), Refusal{after, static_cast<int>(status)});
+        } else if (verb == "requests") {
+            std::lock_guard<std::mutex> guard(logMutex);
+            answer.body = encodeRequestLog(log);
+        } else if (verb == "clear-requests") {
+            std::lock_guard<std::mutex> guard(logMutex);
+            log.clear();
+        } else if (verb == "clear-faults") {
+            std::lock_guard<std::mutex> guard(routeMutex);
+            faults.clear();
+        } else if (verb == "fault") {
+            std::string prefix;
+            Fault fault;
+            if (!decodeFault(form, prefix, fault)) return refuse("fault: a prefix and numbers in range");
+            std::lock_guard<std::mutex> guard(routeMutex);
+            faults[prefix] = std::move(fault);
+        } else if (verb == "latency") {
+            if (!readBounded(form, "ms", 0, kMaxMs, number)) return refuse("ms: 0 to 600000");
+            latencyMs = static_cast<int>(number);
+        } else if (verb == "refusal") {
+            long after = -1;
+            long status = 403;
+            if (!readBounded(form, "afterRequests", -1, 1000000000, after) ||
+                (form.count("status") && !readBounded(form, "status", 200, 599, status)))
+                return refuse("afterRequests: -1 to 1000000000; status: 200 to 599");
+            std::lock_guard<std::mutex> guard(refusalMutex);
+            refusal = Refusal{after, static_cast<int>(status)};
+            answeredSinceRefusal = 0;
+        } else if (verb == "page") {
+            const auto path = form.find("path");
+            const auto text = form.find("body");
+            if (path == form.end() || path->second.empty() || path->second.front() != '/' ||
+                text == form.end())
+                return refuse("page: a path starting with / and a body");
+            Response page;
+            if (form.count("status") && !readBounded(form, "status", 100, 599, number))
+                return refuse("status: 100 to 599");
+            if (form.count("status")) page.status = static_cast<int>(number);
+            if (const auto type = form.find("contentType"); type != form.end() && !type->second.empty())
+                page.contentType = type->second;
+            page.body = text->second;
+            std::lock_guard<std::mutex> guard(routeMutex);
+            fixedPages[path->second] = std::move(page);
+        } else {
+            return refuse("unknown control request " + verb);
+        }
+        // The log's answer is the log, empty or not; the others say they were done.
+        if (verb != "requests" && answer.body.empty()) answer.body = "ok\n";
+        return answer;
+    }
+
+    item::DateTime referenceNowOrDefault() const {
+        return options.referenceNow.days == 0.0 ? defaultReferenceNow() : options.referenceNow;
+    }
+
     // False when the connection must close (a dropped body, a failed write).
     bool respond(Stream& stream, const Request& request, bool keepAlive) {
         Fault fault;
@@ -422,12 +503,7 @@ struct MarketSim::Impl {
         }
         if (!fault.setCookie.empty()) response.headers.emplace_back("Set-Cookie", fault.setCookie);
 
-        std::string head =
-            "HTTP/1.1 " + std::to_string(response.status) + " " + reasonPhrase(response.status) + "\r\n";
-        head += "Content-Type: " + response.contentType + "\r\n";
-        head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
-        for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
-        head += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+        const std::string head = Impl::head(response, keepAlive);
         const std::string_view body =
             request.method == "HEAD" ? std::string_view() : std::string_view(response.body);
 
@@ -575,18 +651,7 @@ void MarketSim::clearRequests() {
     m_impl->log.clear();
 }
 
-config::MarketConfig MarketSim::marketConfig() const {
-    config::MarketConfig config;
-    const std::string self = host();
-    config.homeHost = self;
-    config.searchHost = self;
-    config.listHost = self;
-    config.itemHost = self;
-    config.helpHost = self;
-    config.publisherHost = self;
-    config.cookieDomain = "127.0.0.1";
-    return config;
-}
+config::MarketConfig MarketSim::marketConfig() const { return marketConfigFor(host()); }
 
 bool MarketSim::writeMarketIni(const std::filesystem::path& dataDir) const {
     return marketConfig().save(dataDir);

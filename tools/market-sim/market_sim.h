@@ -84,6 +84,10 @@ struct SimOptions {
     // Both set: the server speaks HTTPS (PEM files) instead of plain HTTP.
     std::filesystem::path tlsCertFile;
     std::filesystem::path tlsKeyFile;
+    // Answer the control requests under /_sim/ (sim_http.h), through which a test
+    // in another process sets faults and reads the request log; they are neither
+    // logged, delayed, refused nor faulted. The market-sim executable's --control.
+    bool control = false;
 };
 
 // A self-signed certificate for 127.0.0.1 and localhost with its private key,

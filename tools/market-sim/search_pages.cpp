@@ -3,7 +3,6 @@
 #include "text/gbk_text.h"
 
 #include "item_pages.h"
-#include "market_sim.h"
 
 #include <algorithm>
 #include <functional>
@@ -191,18 +190,6 @@ SearchPageRequest parseSearchQuery(std::string_view query) {
         start = amp + 1;
     }
     return request;
-}
-
-void installSearchRoutes(MarketSim& sim) {
-    const auto serve = [&sim](const Request& request) {
-        const Catalogue& catalogue = catalogueFor(sim.seed(), sim.referenceNow());
-        Response response;
-        response.body =
-            buildSearchPage(catalogue, parseSearchQuery(request.query), sim.marketConfig().itemHost);
-        return response;
-    };
-    sim.route(kSearchPath, serve);
-    sim.route(std::string(kListPagePrefix) + "*", serve);
 }
 
 }  // namespace shelfwatch::sim

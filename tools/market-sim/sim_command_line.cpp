@@ -26,6 +26,10 @@ std::optional<SimCommandLine> parseSimCommandLine(const std::vector<std::string>
             line.help = true;
             continue;
         }
+        if (arg == "--control") {
+            line.options.control = true;
+            continue;
+        }
         if (i + 1 >= args.size()) {
             error = arg.rfind("--", 0) == 0 ? arg + " wants a value" : "unknown argument " + arg;
             return std::nullopt;
