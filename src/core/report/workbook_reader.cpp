@@ -193,30 +193,12 @@ class ZipArchive {
     // Streams the member through `pass`; false on a missing member, a damaged
     // stream, an XML error or when the inflated total passes its cap.
     bool parse(const std::string& member, XmlPass& pass) {
-        zip_int64_t index = zip_name_locate(m_zip, member.c_str(), 0);
-        if (index < 0) return setError("missing part " + member);
-        zip_file_t* file = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
-        if (!file) return setError("cannot open part " + member + ": " + zip_strerror(m_zip));
-        std::unique_ptr<char[]> buffer(new char[kChunk]);
-        bool ok = true;
-        for (;;) {
-            zip_int64_t got = zip_fread(file, buffer.get(), kChunk);
-            if (got < 0) {
-                ok = setError("damaged part " + member + ": " + zip_file_strerror(file));
-                break;
-            }
-            m_inflated += static_cast<std::uint64_t>(got);
-            if (m_inflated > m_limits.maxInflatedBytes) {
-                ok = setError("workbook inflates beyond the size limit");
-                break;
-            }
-            if (!pass.feed(buffer.get(), static_cast<int>(got), got == 0)) {
-                ok = setError("bad XML in " + member + ": " + pass.error());
-                break;
-            }
-            if (got == 0) break;
-        }
-        zip_fclose(file);
+        bool xmlFailed = false;
+        const bool ok = pump(member, kChunk, [&](const char* data, std::size_t size, bool last) {
+            xmlFailed = !pass.feed(data, static_cast<int>(size), last);
+            return !xmlFailed;
+        });
+        if (xmlFailed) return setError("bad XML in " + member + ": " + pass.error());
         return ok;
     }
 
@@ -226,14 +208,28 @@ class ZipArchive {
     template <class Take>
     bool stream(const std::string& member, const Take& take) {
         m_error.clear();
+        return pump(member, kStreamChunk, take);
+    }
+    std::uint64_t inflated() const { return m_inflated; }
+    void setInflated(std::uint64_t bytes) { m_inflated = bytes; }
+
+  private:
+    static constexpr zip_uint64_t kChunk = 1 << 16;
+    static constexpr zip_uint64_t kStreamChunk = 1 << 18;
+
+    // Inflates the member `chunk` bytes at a time into `take(data, size, last)`,
+    // counting every byte against the cap; false on a missing member, a damaged
+    // stream, the cap (each with its error set) or when `take` says false.
+    template <class Take>
+    bool pump(const std::string& member, zip_uint64_t chunk, const Take& take) {
         zip_int64_t index = zip_name_locate(m_zip, member.c_str(), 0);
         if (index < 0) return setError("missing part " + member);
         zip_file_t* file = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
         if (!file) return setError("cannot open part " + member + ": " + zip_strerror(m_zip));
-        std::unique_ptr<char[]> buffer(new char[kStreamChunk]);
+        std::unique_ptr<char[]> buffer(new char[chunk]);
         bool ok = true;
         for (;;) {
-            zip_int64_t got = zip_fread(file, buffer.get(), kStreamChunk);
+            zip_int64_t got = zip_fread(file, buffer.get(), chunk);
             if (got < 0) {
                 ok = setError("damaged part " + member + ": " + zip_file_strerror(file));
                 break;
@@ -252,12 +248,6 @@ class ZipArchive {
         zip_fclose(file);
         return ok;
     }
-    std::uint64_t inflated() const { return m_inflated; }
-    void setInflated(std::uint64_t bytes) { m_inflated = bytes; }
-
-  private:
-    static constexpr zip_uint64_t kChunk = 1 << 16;
-    static constexpr zip_uint64_t kStreamChunk = 1 << 18;
     bool setError(std::string why) {
         m_error = std::move(why);
         return false;
