@@ -2,13 +2,14 @@
 // data directory, the main window and its panel, and runs the start-up.
 #include "app/app.h"
 #include "config/data_dir.h"
-#include "sys/interrupt_watch.h"
 #include "gui/dialogs.h"
 #include "gui/gui_context.h"
 #include "gui/main_window.h"
 #include "gui/qt_main_panel.h"
 #include "gui/startup.h"
 
+#include "sys/console.h"
+#include "sys/interrupt_watch.h"
 #include <QApplication>
 
 #include <cstdio>
@@ -19,6 +20,8 @@
 
 int main(int argc, char** argv) {
     using namespace shelfwatch;
+    // Help, version and a task run's messages: the same bytes as on Linux.
+    sys::setUpStandardStreams();
     // Answered before any toolkit start, so they work without a display.
     if (const std::optional<std::string> information = gui::informationRequest(argc, argv)) {
         std::fputs(information->c_str(), stdout);

@@ -307,10 +307,15 @@ void MainWindow::buildPanel() {
     // the box reaches to the panel's edge, in a narrower face, clear of "页".
     m_localCookieCheck =
         place(new QCheckBox(QStringLiteral("启动本地cookie"), p), "localCookieCheckBox", 102, 39, 86, 24);
+    // Where that face is missing (Windows has none) and the style's box is
+    // larger, the caption takes the largest size, down to 9 pixels, that fits.
     QFont cookieFont(QStringLiteral("DejaVu Sans Condensed"));
-    cookieFont.setPixelSize(kDesignFontPixels - 2);
-    m_localCookieCheck->setFont(cookieFont);
     m_localCookieCheck->setStyleSheet(QStringLiteral("QCheckBox { spacing: 1px; }"));
+    for (int pixels = kDesignFontPixels - 2; pixels >= 9; --pixels) {
+        cookieFont.setPixelSize(pixels);
+        m_localCookieCheck->setFont(cookieFont);
+        if (m_localCookieCheck->sizeHint().width() <= m_localCookieCheck->width()) break;
+    }
 
     makeLabel(p, "sortLabel", QStringLiteral("排序"), 5, 67 + kLabelNudge, 32, 16);
     m_sortCombo = place(new QComboBox(p), "sortComboBox", 45, 67, 54, 20);

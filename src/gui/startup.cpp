@@ -72,8 +72,8 @@ const char kUsage[] =
     "shelfwatch-cli offers the same walks from a terminal: shelfwatch-cli --help.\n";
 
 // The few texts of the toolkit's file dialogs that its Chinese catalog
-// lacks (the type column's "Folder" among them); everything else falls
-// through to the catalog.
+// lacks (the type column's "Folder", "File Folder" on Windows, among them);
+// everything else falls through to the catalog.
 class ToolkitGapsTranslator final : public QTranslator {
   public:
     using QTranslator::QTranslator;
@@ -83,8 +83,8 @@ class ToolkitGapsTranslator final : public QTranslator {
         if (context == nullptr || sourceText == nullptr) return {};
         if (std::strcmp(context, "QAbstractFileIconProvider") != 0) return {};
         static const std::pair<const char*, const char*> kTexts[] = {
-            {"Folder", "文件夹"}, {"Drive", "驱动器"},    {"Shortcut", "快捷方式"},
-            {"File", "文件"},     {"%1 File", "%1 文件"}, {"Unknown", "未知"}};
+            {"Folder", "文件夹"}, {"File Folder", "文件夹"}, {"Drive", "驱动器"}, {"Shortcut", "快捷方式"},
+            {"File", "文件"},     {"%1 File", "%1 文件"},    {"Unknown", "未知"}};
         for (const auto& [english, chinese] : kTexts) {
             if (std::strcmp(sourceText, english) == 0) return QString::fromUtf8(chinese);
         }

@@ -113,8 +113,15 @@ class MainWindowTest : public QObject {
                     QVERIFY2(metrics.horizontalAdvance(line) <= label->width(),
                              qPrintable(label->objectName() + QLatin1Char(' ') + line));
                 }
-                QVERIFY2(lines.size() * metrics.height() <= label->height() + 1,
-                         qPrintable(label->objectName()));
+                // The status label sets its lines closer than the font's line
+                // height and says how tall they are; a single centred line needs
+                // room for its characters, not for the face's whole line box (tall
+                // in the CJK faces Windows falls back to).
+                const bool drawsItself = label->hasHeightForWidth();
+                const int needed = drawsItself         ? label->heightForWidth(label->width())
+                                   : lines.size() == 1 ? metrics.tightBoundingRect(lines.front()).height()
+                                                       : static_cast<int>(lines.size()) * metrics.height();
+                QVERIFY2(needed <= label->height() + 1, qPrintable(label->objectName()));
                 ++checked;
             } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
                 QStyleOptionButton option;
