@@ -210,6 +210,12 @@ TEST(ScriptJsonTest, NumbersBeyondSixtyFourBitsAndRepeatedMembers) {
     json.load("data", R"({"list":{"length":"2","length":"3.9"},"big":[123456789012345678901234567890,1]})");
     EXPECT_EQ(json.getLen("data.list"), 3);
     EXPECT_EQ(json.getLen("data.big"), 2);
+    // A length claimed below zero is no count.
+    for (const char* claim : {R"({"length":"-7"})", R"({"length":-7})", R"({"length":-1e300})"}) {
+        ScriptJson negative;
+        negative.load("data", claim);
+        EXPECT_EQ(negative.getLen("data"), 0) << claim;
+    }
 }
 
 TEST(ScriptJsonTest, DeepButBoundedNestingStillReads) {

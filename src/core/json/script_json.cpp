@@ -398,9 +398,10 @@ int ScriptJson::getLen(std::string_view path) const {
     if (value->kind != Tree::Kind::Object) return 0;
     const Tree::Node* length = State::memberOf(*tree, *value, "length");
     if (length == nullptr) return 0;
-    if (isNumber(*length)) return truncateToInt(numberValue(*length));
+    // A length is a count: one claimed below zero counts nothing.
+    if (isNumber(*length)) return std::max(0, truncateToInt(numberValue(*length)));
     if (length->kind == Tree::Kind::String)
-        return truncateToInt(textToNumber(std::string(tree->string(*length))));
+        return std::max(0, truncateToInt(textToNumber(std::string(tree->string(*length)))));
     if (length->kind == Tree::Kind::True) return 1;
     return 0;
 }

@@ -49,7 +49,8 @@ class ScriptJson {
 
     // The length of the value at `path`: the element count of an array, the
     // character count (UTF-16 units) of a string, a "length" member of an object
-    // read as a number and truncated toward zero; 0 for anything else.
+    // read as a number and truncated toward zero (0 when below zero); 0 for
+    // anything else. Never negative.
     int getLen(std::string_view path) const;
 
     // The element count of the array at `path`; nothing when the value there is
