@@ -755,14 +755,22 @@ TEST_F(WorkbookTest, AStreamedSheetOutOfOrderHandsItsLaterRowsOverAtItsEnd) {
 
 TEST_F(WorkbookTest, ASheetLargerThanAReadChunkKeepsEveryText) {
     // Texts with references, line ends, CDATA and Chinese, far past the first
-    // chunks of the inflated part, so some of them straddle a chunk's end.
+    // chunks of the inflated part, so some of them straddle a chunk's end;
+    // every 97th much longer than the bytes joined to a token cut at a chunk's end.
     const std::string strange = "a&amp;b&#x4E2D;&#25991;\r\nc<![CDATA[<d>\r]]>中文&lt;";
     const std::string expected = g("a&b中文\nc<d>\n中文<");
+    auto repeat = [](const std::string& text, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += text;
+        return out;
+    };
+    const int kLong = 400;
     std::string rows;
     const int count = 20000;
     for (int r = 1; r <= count; ++r) {
         const std::string n = std::to_string(r);
-        rows += "<row r=\"" + n + "\"><c r=\"B" + n + "\" t=\"inlineStr\"><is><t>" + strange + n +
+        rows += "<row r=\"" + n + "\"><c r=\"B" + n + "\" t=\"inlineStr\"><is><t>" +
+                repeat(strange, r % 97 == 0 ? kLong : 1) + n +
                 "</t></is></c><!-- " + n + " --><c r=\"C" + n + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
                 std::string(static_cast<std::size_t>(r % 37), ' ') + "</t></is></c></row>";
     }
@@ -773,7 +781,7 @@ TEST_F(WorkbookTest, ASheetLargerThanAReadChunkKeepsEveryText) {
     ASSERT_EQ(content.rows.size(), static_cast<std::size_t>(count));
     for (int r = 1; r <= count; ++r) {
         const WorkbookRow& row = content.rows[static_cast<std::size_t>(r - 1)];
-        ASSERT_EQ(row.title, expected + std::to_string(r));
+        ASSERT_EQ(row.title, repeat(expected, r % 97 == 0 ? kLong : 1) + std::to_string(r));
         ASSERT_EQ(row.url, std::string(static_cast<std::size_t>(r % 37), ' '));
     }
     EXPECT_EQ(streamedRows(path), contentRows(content));

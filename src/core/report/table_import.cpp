@@ -1,16 +1,17 @@
 #include "report/table_import.h"
 
 #include "sys/interrupt_watch.h"
-
 #include "sys/paths.h"
 
 #include <array>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <random>
 #include <streambuf>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,10 +21,20 @@ namespace {
 constexpr std::size_t kBatchRows = 8192;
 constexpr std::size_t kBatchBytes = std::size_t{8} << 20;
 
-// Collects listings and hands them to the statistics in batches.
+// Collects listings and hands them to the statistics in batches. A full batch
+// is stored on a thread of its own while the reader goes on with the next (the
+// statistics' inserts and date parsing are about a third of a large read); at
+// most one batch is being stored at a time, so the rows keep their order and
+// the statistics are touched by one thread at a time. Not thread-safe itself:
+// one reader thread calls add and finish.
 class Batcher {
   public:
     explicit Batcher(ListingStats& stats) : m_stats(stats) { m_batch.reserve(kBatchRows); }
+    Batcher(const Batcher&) = delete;
+    Batcher& operator=(const Batcher&) = delete;
+    ~Batcher() {
+        if (m_writer.joinable()) m_writer.join();
+    }
 
     void add(ListingTexts&& listing) {
         if (listing.title.empty()) return;
@@ -33,20 +44,46 @@ class Batcher {
         m_bytes += listing.start.size() + listing.end.size();
         m_batch.push_back(std::move(listing));
         ++m_count;
-        // Long date texts (up to a field's bound each) flush early: the batch
-        // never holds more than about kBatchBytes.
+        // Long date texts (up to a field's bound each) flush early: a batch
+        // never holds more than about kBatchBytes (two of them at a time).
         if (m_batch.size() >= kBatchRows || m_bytes >= kBatchBytes) flush();
     }
-    void flush() {
-        if (!m_batch.empty()) m_stats.addListings(m_batch);
-        m_batch.clear();
-        m_bytes = 0;
+    // Stores what is left; every row is in the statistics when it returns.
+    void finish() {
+        flush();
+        waitForWriter();
     }
     std::int64_t count() const { return m_count; }
 
   private:
+    void flush() {
+        if (m_batch.empty()) return;
+        waitForWriter();
+        m_stored.swap(m_batch);
+        m_batch.clear();
+        m_bytes = 0;
+        try {
+            m_writer = std::thread([this] {
+                try {
+                    m_stats.addListings(m_stored);
+                } catch (...) {
+                    m_failure = std::current_exception();  // rethrown on the reader's thread
+                }
+            });
+        } catch (const std::system_error&) {
+            m_stats.addListings(m_stored);  // no thread to be had: store it here
+        }
+    }
+    void waitForWriter() {
+        if (m_writer.joinable()) m_writer.join();
+        if (m_failure) std::rethrow_exception(std::exchange(m_failure, nullptr));
+    }
+
     ListingStats& m_stats;
     std::vector<ListingTexts> m_batch;
+    std::vector<ListingTexts> m_stored;  // the batch the writer stores
+    std::thread m_writer;
+    std::exception_ptr m_failure;
     std::int64_t m_count = 0;
     std::size_t m_bytes = 0;
 };
@@ -235,7 +272,8 @@ TableImport readWorkbookRows(const fs::path* file, const std::string& kept, std:
     // read with the rows before it handed over, as for a CSV or JSON.
     auto hand = [&result, &sink](WorkbookRow&& row) {
         ++result.listings;
-        sink(ListingTexts{std::move(row.title), std::move(row.start), std::move(row.end), std::move(row.url)});
+        sink(
+            ListingTexts{std::move(row.title), std::move(row.start), std::move(row.end), std::move(row.url)});
     };
     WorkbookRead read;
     if (file != nullptr) {
@@ -307,7 +345,7 @@ TableImport importTable(const std::string& source, std::istream& standardInput, 
     TableImport result = readTable(
         source, standardInput, [&batcher](ListingTexts&& listing) { batcher.add(std::move(listing)); },
         TableColumns::Statistics, limits);
-    batcher.flush();
+    batcher.finish();
     result.listings = batcher.count();
     return result;
 }
@@ -323,7 +361,7 @@ TableImport importTableListings(std::istream& in, ListingStats& stats, const Tab
     TableImport result = readListings(
         in, [&batcher](ListingTexts&& listing) { batcher.add(std::move(listing)); }, limits,
         modesFor(TableColumns::Statistics));
-    batcher.flush();
+    batcher.finish();
     result.listings = batcher.count();
     return result;
 }

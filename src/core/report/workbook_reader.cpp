@@ -6,19 +6,26 @@
 #include "sys/paths.h"
 #include <expat.h>
 #include <freexl.h>
+#include <simdjson.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace shelfwatch::report {
 namespace {
@@ -165,6 +172,70 @@ class XmlPass {
     std::string m_error;
 };
 
+// Chunks handed from an inflating thread to a reading one, at most kDepth
+// waiting: the reader stops it with stop(), the inflater ends with close().
+// Thread-safe: one thread puts, one gets.
+class ReadAhead {
+  public:
+    struct Chunk {
+        std::vector<char> bytes;
+        bool last = false;
+    };
+
+    // Waits for room; false once the reader stopped.
+    bool put(const char* data, std::size_t size, bool last) {
+        Chunk chunk;
+        {
+            std::unique_lock lock(m_mutex);
+            m_room.wait(lock, [&] { return m_ready.size() < kDepth || m_stopped; });
+            if (m_stopped) return false;
+            if (!m_spare.empty()) {
+                chunk = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
+        }
+        chunk.bytes.assign(data, data + size);
+        chunk.last = last;
+        std::lock_guard lock(m_mutex);
+        m_ready.push_back(std::move(chunk));
+        m_filled.notify_one();
+        return true;
+    }
+    // No more chunks will come.
+    void close() {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_filled.notify_one();
+    }
+    // Waits for the next chunk; false when none will come.
+    bool get(Chunk& out) {
+        std::unique_lock lock(m_mutex);
+        m_filled.wait(lock, [&] { return !m_ready.empty() || m_closed; });
+        if (m_ready.empty()) return false;
+        if (out.bytes.capacity() > 0) m_spare.push_back(std::move(out));
+        out = std::move(m_ready.front());
+        m_ready.pop_front();
+        m_room.notify_one();
+        return true;
+    }
+    // The reader wants no more.
+    void stop() {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        m_room.notify_one();
+    }
+
+  private:
+    static constexpr std::size_t kDepth = 4;
+    std::mutex m_mutex;
+    std::condition_variable m_room;
+    std::condition_variable m_filled;
+    std::deque<Chunk> m_ready;
+    std::vector<Chunk> m_spare;
+    bool m_closed = false;
+    bool m_stopped = false;
+};
+
 class ZipArchive {
   public:
     explicit ZipArchive(const std::filesystem::path& path, const WorkbookLimits& limits) : m_limits(limits) {
@@ -205,10 +276,42 @@ class ZipArchive {
     // Streams the member's bytes to `take(data, size, last)` in chunks; false
     // on a missing member, a damaged stream, the inflated cap (error() says
     // which) or when `take` says false (error() then empty).
+    // The bytes are inflated on a thread of their own a few chunks ahead of
+    // `take` (inflating is about a sixth of a large sheet's read); the archive
+    // is used by that thread alone until it ends.
     template <class Take>
     bool stream(const std::string& member, const Take& take) {
         m_error.clear();
-        return pump(member, kStreamChunk, take);
+        ReadAhead ahead;
+        bool inflatedWhole = false;
+        std::thread inflater;
+        try {
+            inflater = std::thread([&] {
+                try {
+                    inflatedWhole =
+                        pump(member, kStreamChunk, [&](const char* data, std::size_t size, bool last) {
+                            return ahead.put(data, size, last);
+                        });
+                } catch (const std::bad_alloc&) {
+                    m_error = "not enough memory to inflate " + member;
+                }
+                ahead.close();
+            });
+        } catch (const std::system_error&) {
+            return pump(member, kStreamChunk, take);  // no thread to be had: inflate here
+        }
+        bool taken = true;
+        ReadAhead::Chunk chunk;
+        while (ahead.get(chunk)) {
+            if (!take(chunk.bytes.data(), chunk.bytes.size(), chunk.last)) {
+                taken = false;
+                break;
+            }
+            if (chunk.last) break;
+        }
+        ahead.stop();
+        inflater.join();
+        return taken && inflatedWhole;
     }
     std::uint64_t inflated() const { return m_inflated; }
     void setInflated(std::uint64_t bytes) { m_inflated = bytes; }
@@ -348,7 +451,7 @@ class SharedStringsPass final : public XmlPass {
 // One kept cell: a shared string by its index, or its own text.
 struct CellText {
     std::int64_t shared = -1;
-    std::string text;              // UTF-8, when shared < 0
+    std::string text;             // UTF-8, when shared < 0
     std::uint64_t leftBytes = 0;  // the size of a text not kept (it still counts)
 };
 
@@ -370,7 +473,7 @@ enum class SheetTag : unsigned char { Row, Cell, Value, Text, Inline, Phonetic, 
 SheetTag sheetTag(std::string_view local) {
     switch (local.size()) {
         case 1:
-            return local[0] == 'c' ? SheetTag::Cell
+            return local[0] == 'c'   ? SheetTag::Cell
                    : local[0] == 'v' ? SheetTag::Value
                    : local[0] == 't' ? SheetTag::Text
                                      : SheetTag::Other;
@@ -412,7 +515,8 @@ class SheetCells {
   public:
     using RowSink = std::function<void(SheetRow&&)>;
     // `gather`: hold every row until the end (the whole content is wanted).
-    SheetCells(const std::vector<std::string>& shared, const WorkbookLimits& limits, RowSink sink, bool gather)
+    SheetCells(const std::vector<std::string>& shared, const WorkbookLimits& limits, RowSink sink,
+               bool gather)
         : m_shared(shared), m_limits(limits), m_sink(std::move(sink)), m_gather(gather) {}
 
     int firstRow = 0;
@@ -544,7 +648,8 @@ class SheetCells {
     static bool wanted(int column) { return column == 2 || column == 3 || column == 5 || column == 6; }
     enum class CellType : unsigned char { Plain, Shared, Boolean, Inline };
     static CellType cellType(std::string_view t) {
-        if (t.size() == 1) return t[0] == 's' ? CellType::Shared : t[0] == 'b' ? CellType::Boolean : CellType::Plain;
+        if (t.size() == 1)
+            return t[0] == 's' ? CellType::Shared : t[0] == 'b' ? CellType::Boolean : CellType::Plain;
         if (t.size() == 3) return t == "str" ? CellType::Inline : CellType::Plain;
         return t == "inlineStr" ? CellType::Inline : CellType::Plain;
     }
@@ -641,7 +746,8 @@ class SheetCells {
     // `from`: a row read before, moved in.
     SheetRow* gatheredRow(int number, SheetRow* from = nullptr) {
         if (!m_rows.empty() && m_rows.back().row == number && from == nullptr) return &m_rows.back();
-        if (static_cast<std::size_t>(number) < m_slotOfRow.size() && m_slotOfRow[number] >= 0 && from == nullptr)
+        if (static_cast<std::size_t>(number) < m_slotOfRow.size() && m_slotOfRow[number] >= 0 &&
+            from == nullptr)
             return &m_rows[static_cast<std::size_t>(m_slotOfRow[number])];
         if (from == nullptr) {
             if (m_made >= static_cast<std::size_t>(kMaxRows)) {
@@ -747,9 +853,41 @@ class SheetScanner {
   public:
     explicit SheetScanner(SheetCells& cells) : m_cells(cells) {}
 
-    // False on an error (error() says which) or a foreign encoding.
+    // False on an error (error() says which) or a foreign encoding. Bytes are
+    // scanned where they arrive; only a token cut at a chunk's end waits in
+    // m_buffer, joined with the start of the next chunk.
     bool feed(const char* data, std::size_t size, bool last) {
         if (!m_error.empty() || m_foreign) return false;
+        if (!m_started || size <= kJoin) return feedBuffered(data, size, last);
+        if (!m_buffer.empty()) {
+            // The waiting token and enough of this chunk to finish it, as a rule.
+            if (!feedBuffered(data, kJoin, false)) return false;
+            if (m_buffer.size() > kJoin) {
+                // Still cut (a token longer than the join): the rest the slow way.
+                return feedBuffered(data + kJoin, size - kJoin, last);
+            }
+            // m_buffer now holds the unscanned end of the joined bytes, which
+            // lies within this chunk: scan on from there, in place.
+            const std::size_t resume = kJoin - m_buffer.size();
+            m_buffer.clear();
+            data += resume;
+            size -= resume;
+        }
+        const std::size_t consumed = scan(data, data, data + size, last);
+        if (!ok()) return false;
+        m_offset += consumed;
+        m_buffer.assign(data + consumed, size - consumed);
+        return finishFeed(last);
+    }
+    bool foreign() const { return m_foreign; }
+    const std::string& error() const { return m_error.empty() ? m_cells.error() : m_error; }
+
+  private:
+    static constexpr std::size_t kMaxMarkup = std::size_t{16} << 20;
+    // How much of a chunk joins a token cut at the previous chunk's end.
+    static constexpr std::size_t kJoin = 4096;
+
+    bool feedBuffered(const char* data, std::size_t size, bool last) {
         m_buffer.append(data, size);
         const char* const begin = m_buffer.data();
         const char* p = begin;
@@ -757,17 +895,37 @@ class SheetScanner {
         if (!m_started) {
             if (m_buffer.size() < 4 && !last) return true;
             m_started = true;
-            if (m_buffer.size() >= 2 && ((begin[0] == '\xFF' && begin[1] == '\xFE') ||
-                                         (begin[0] == '\xFE' && begin[1] == '\xFF'))) {
+            if (m_buffer.size() >= 2 &&
+                ((begin[0] == '\xFF' && begin[1] == '\xFE') || (begin[0] == '\xFE' && begin[1] == '\xFF'))) {
                 m_foreign = true;
                 return false;
             }
             if (m_buffer.compare(0, 3, "\xEF\xBB\xBF") == 0) p += 3;
             m_docStart = static_cast<std::size_t>(p - begin);
         }
+        const std::size_t consumed = static_cast<std::size_t>(p - begin) + scan(begin, p, end, last);
+        if (!ok()) return false;
+        m_offset += consumed;
+        m_buffer.erase(0, consumed);
+        return finishFeed(last);
+    }
+    bool finishFeed(bool last) {
+        if (m_buffer.size() > kMaxMarkup) return fail("XML markup beyond the size limit");
+        if (last) {
+            if (!m_buffer.empty()) return fail("unclosed token");
+            if (!m_rootClosed) return fail("no element found");
+        }
+        return true;
+    }
+    // Scans [from, end) as far as it can be read without more input; the bytes
+    // taken. `base` holds the byte at document offset m_offset.
+    std::size_t scan(const char* base, const char* const from, const char* const end, bool last) {
+        m_scanBase = base;
+        const char* p = from;
         while (p < end && ok()) {
             if (*p != '<') {
-                const char* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+                const char* lt =
+                    static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
                 const char* stop = lt != nullptr ? lt : last ? end : safeTextEnd(p, end);
                 if (stop > p) textRun(p, stop);
                 p = stop;
@@ -778,22 +936,8 @@ class SheetScanner {
             if (next == nullptr) break;  // incomplete: more input first
             p = next;
         }
-        if (!ok()) return false;
-        const std::size_t consumed = static_cast<std::size_t>(p - begin);
-        m_offset += consumed;
-        m_buffer.erase(0, consumed);
-        if (m_buffer.size() > kMaxMarkup) return fail("XML markup beyond the size limit");
-        if (last) {
-            if (!m_buffer.empty()) return fail("unclosed token");
-            if (!m_rootClosed) return fail("no element found");
-        }
-        return true;
+        return static_cast<std::size_t>(p - from);
     }
-    bool foreign() const { return m_foreign; }
-    const std::string& error() const { return m_error.empty() ? m_cells.error() : m_error; }
-
-  private:
-    static constexpr std::size_t kMaxMarkup = std::size_t{16} << 20;
 
     bool ok() const { return m_error.empty() && !m_cells.failed(); }
     bool fail(const char* why) {
@@ -802,7 +946,7 @@ class SheetScanner {
     }
     static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
     bool atDocStart(const char* p) const {
-        return m_offset == 0 && static_cast<std::size_t>(p - m_buffer.data()) == m_docStart;
+        return m_offset == 0 && static_cast<std::size_t>(p - m_scanBase) == m_docStart;
     }
 
     // The end of text that can be read before more input: not inside a
@@ -837,8 +981,41 @@ class SheetScanner {
     }
 
     // Checks UTF-8 and XML's characters; true when the run needs no rewriting
-    // (no reference, no CR).
+    // (no reference, no CR). The common run (no control byte, no '&', valid
+    // UTF-8 without U+FFFE or U+FFFF) is settled at once; any other goes
+    // through the byte-wise check, which gives the errors.
     bool plainText(std::string_view run, bool& plain) {
+        if (quickPlain(run)) {
+            plain = true;
+            return true;
+        }
+        return checkText(run, plain);
+    }
+    static bool quickPlain(std::string_view run) {
+        const auto* s = reinterpret_cast<const unsigned char*>(run.data());
+        const std::size_t n = run.size();
+        std::uint64_t high = 0;
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            high |= word;
+            // Any ASCII byte below 0x20 or equal to '&' (exact for the word as a
+            // whole; bytes with the high bit are never counted).
+            const std::uint64_t low = (word - 0x2020202020202020ull) & ~word & 0x8080808080808080ull;
+            const std::uint64_t amp = word ^ 0x2626262626262626ull;
+            const std::uint64_t isAmp = (amp - 0x0101010101010101ull) & ~amp & 0x8080808080808080ull;
+            if ((low | isAmp) != 0) return false;
+        }
+        for (; i < n; ++i) {
+            if (s[i] < 0x20 || s[i] == '&') return false;
+            high |= s[i];
+        }
+        if ((high & 0x8080808080808080ull) == 0) return true;
+        return simdjson::validate_utf8(run.data(), n) && run.find("\xEF\xBF\xBE") == std::string_view::npos &&
+               run.find("\xEF\xBF\xBF") == std::string_view::npos;
+    }
+    bool checkText(std::string_view run, bool& plain) {
         plain = true;
         const auto* s = reinterpret_cast<const unsigned char*>(run.data());
         const std::size_t n = run.size();
@@ -950,7 +1127,8 @@ class SheetScanner {
                 unsigned long code = 0;
                 const bool hex = name[1] == 'x';
                 const std::size_t from = hex ? 2 : 1;
-                if (from == name.size() || name.size() > 10) return fail("reference to invalid character number");
+                if (from == name.size() || name.size() > 10)
+                    return fail("reference to invalid character number");
                 for (std::size_t k = from; k < name.size(); ++k) {
                     const char d = name[k];
                     unsigned digit;
@@ -1247,7 +1425,8 @@ class SheetScanner {
                 if (local.size() != 1 || (local[0] != 'r' && local[0] != 't')) continue;
                 std::optional<std::string_view>& slot = local[0] == 'r' ? r : t;
                 if (slot) continue;  // the first of the name, as before
-                slot = a.decoded >= 0 ? std::string_view(m_values[static_cast<std::size_t>(a.decoded)]) : a.value;
+                slot = a.decoded >= 0 ? std::string_view(m_values[static_cast<std::size_t>(a.decoded)])
+                                      : a.value;
             }
             m_cells.start(tag, r, t);
         } else {
@@ -1268,13 +1447,14 @@ class SheetScanner {
 
     SheetCells& m_cells;
     std::string m_buffer;
+    const char* m_scanBase = nullptr;
     std::uint64_t m_offset = 0;
     std::size_t m_docStart = 0;
     bool m_started = false;
     bool m_foreign = false;
     bool m_rootClosed = false;
     std::size_t m_depth = 0;
-    std::string m_names;                   // open elements' names, one after another
+    std::string m_names;                    // open elements' names, one after another
     std::vector<std::size_t> m_nameStarts;  // where each begins in m_names
     std::vector<SheetTag> m_tags;           // and what each is
     std::vector<Attribute> m_attributes;
@@ -1300,9 +1480,10 @@ std::string memberFromTarget(const std::string& target) {
 // Worksheet 1 of an .xlsx file, its rows handed to `sink` in order (see
 // SheetCells); `gather` holds them all until the end, `leaveAddress` keeps no
 // address. False with `error`.
-bool readXlsxRows(const std::filesystem::path& path, const WorkbookLimits& limits, bool gather, bool leaveAddress,
-                  const std::function<void(SheetRow&&, const std::vector<std::string>&)>& sink,
-                  int& usedRows, std::string& error) {
+bool readXlsxRows(const std::filesystem::path& path, const WorkbookLimits& limits, bool gather,
+                  bool leaveAddress,
+                  const std::function<void(SheetRow&&, const std::vector<std::string>&)>& sink, int& usedRows,
+                  std::string& error) {
     ZipArchive zip(path, limits);
     if (!zip.isOpen()) {
         error = zip.error();
@@ -1369,7 +1550,8 @@ bool readXlsxRows(const std::filesystem::path& path, const WorkbookLimits& limit
 
 // A kept cell as the table holds it (GBK; `shared` is converted already).
 std::string expandCell(CellText& cell, const std::vector<std::string>& shared) {
-    return cell.shared < 0 ? text::utf8ToGbkReplacing(cell.text) : shared[static_cast<std::size_t>(cell.shared)];
+    return cell.shared < 0 ? text::utf8ToGbkReplacing(cell.text)
+                           : shared[static_cast<std::size_t>(cell.shared)];
 }
 
 WorkbookContent readXlsx(const std::filesystem::path& path, const WorkbookLimits& limits) {
@@ -1377,9 +1559,9 @@ WorkbookContent readXlsx(const std::filesystem::path& path, const WorkbookLimits
     const bool read = readXlsxRows(
         path, limits, true, false,
         [&content](SheetRow&& row, const std::vector<std::string>& shared) {
-            content.rows.push_back(WorkbookRow{row.row, expandCell(row.cells[0], shared),
-                                               expandCell(row.cells[1], shared), expandCell(row.cells[2], shared),
-                                               expandCell(row.cells[3], shared)});
+            content.rows.push_back(
+                WorkbookRow{row.row, expandCell(row.cells[0], shared), expandCell(row.cells[1], shared),
+                            expandCell(row.cells[2], shared), expandCell(row.cells[3], shared)});
         },
         content.usedRows, content.error);
     if (!read) {
@@ -1589,7 +1771,8 @@ enum class WorkbookKind { None, Xlsx, Xls };
 
 // Only a regular file of bounded size is read: a folder, a device such as
 // /dev/zero or a pipe would fail late or never end.
-WorkbookKind workbookKind(const std::filesystem::path& path, const WorkbookLimits& limits, std::string& error) {
+WorkbookKind workbookKind(const std::filesystem::path& path, const WorkbookLimits& limits,
+                          std::string& error) {
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(path, ec);
     if (ec || !std::filesystem::exists(status)) {
@@ -1656,8 +1839,9 @@ WorkbookRead readWorkbookRows(const std::filesystem::path& path, const WorkbookR
             read.ok = readXlsxRows(
                 path, limits, false, statisticsOnly,
                 [&](SheetRow&& row, const std::vector<std::string>& shared) {
-                    give(WorkbookRow{row.row, cell(row.cells[0], shared, true), cell(row.cells[1], shared, true),
-                                     cell(row.cells[2], shared, true), cell(row.cells[3], shared, !statisticsOnly)});
+                    give(WorkbookRow{row.row, cell(row.cells[0], shared, true),
+                                     cell(row.cells[1], shared, true), cell(row.cells[2], shared, true),
+                                     cell(row.cells[3], shared, !statisticsOnly)});
                 },
                 read.usedRows, read.error);
             break;
