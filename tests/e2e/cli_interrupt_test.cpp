@@ -185,6 +185,12 @@ TEST_F(CliInterruptTest, EveryWalkWritesItsRowsAndRecordsTheInterruption) {
 // ends of it and no temporary file is left. The rows go to an output that
 // never takes them, so the first request alone could not end the run.
 TEST_F(CliInterruptTest, ASecondRequestEndsAtOnce) {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer holds a signal back until the thread leaves the call it
+    // is in; a write to a full pipe never returns, so the second request the
+    // program gets there would never arrive.
+    GTEST_SKIP() << "under ThreadSanitizer a signal waits until a blocked write returns";
+#endif
     const Stopped run = runAndSignalWhen(
         {"store", "小美的店"}, [&] { return itemRequests() >= 2; }, {SIGTERM, SIGTERM},
         std::chrono::milliseconds(20), true);
