@@ -205,6 +205,21 @@ QMessageBox* createMessageBox(QWidget* parent, const QString& text) {
     return box;
 }
 
+QMessageBox* createQuestionBox(QWidget* parent, const QString& text, bool withCancel) {
+    QMessageBox* box = createMessageBox(parent, text);
+    box->setIcon(QMessageBox::Question);
+    if (withCancel) {
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box->setDefaultButton(QMessageBox::Yes);
+        box->setEscapeButton(QMessageBox::Cancel);
+    } else {
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box->setDefaultButton(QMessageBox::No);
+        box->setEscapeButton(QMessageBox::No);
+    }
+    return box;
+}
+
 Answer askYesNoCancel(QWidget* parent, const QString& text) {
     Script& s = script();
     {
@@ -217,11 +232,7 @@ Answer askYesNoCancel(QWidget* parent, const QString& text) {
             return answer;
         }
     }
-    std::unique_ptr<QMessageBox> box(createMessageBox(parent, text));
-    box->setIcon(QMessageBox::Question);
-    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    box->setDefaultButton(QMessageBox::Yes);
-    box->setEscapeButton(QMessageBox::Cancel);
+    std::unique_ptr<QMessageBox> box(createQuestionBox(parent, text, true));
     switch (box->exec()) {
         case QMessageBox::Yes:
             return Answer::Yes;
@@ -244,11 +255,7 @@ bool askYesNo(QWidget* parent, const QString& text) {
             return answer == Answer::Yes;
         }
     }
-    std::unique_ptr<QMessageBox> box(createMessageBox(parent, text));
-    box->setIcon(QMessageBox::Question);
-    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box->setDefaultButton(QMessageBox::No);
-    box->setEscapeButton(QMessageBox::No);
+    std::unique_ptr<QMessageBox> box(createQuestionBox(parent, text, false));
     return box->exec() == QMessageBox::Yes;
 }
 

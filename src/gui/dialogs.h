@@ -30,6 +30,9 @@ void showMessage(QWidget* parent, const QString& text);
 inline constexpr int kMessageMinimumWidth = 240;
 QMessageBox* createMessageBox(QWidget* parent, const QString& text);
 
+// The box of askYesNoCancel (`withCancel`) or askYesNo, unshown and owned by
+// the caller.
+QMessageBox* createQuestionBox(QWidget* parent, const QString& text, bool withCancel);
 // A question with the buttons 是, 否 and 取消 (title "信息："). Closing the box
 // answers Cancel; so do scripted and headless runs with no answer queued.
 enum class Answer { Yes, No, Cancel };

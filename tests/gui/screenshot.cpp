@@ -7,9 +7,12 @@
 // "变化对比" view with its run list and the newest run picked.
 // With --ask, the window of typical results with the single-item address box
 // open over it (the toolkit's standard buttons in Chinese, 确定 and 取消), the
-// screen grabbed with both (Wine's own window frames on Windows).
-// Usage: gui_screenshot OUTPUT.png [--ask | --search KEYWORD --data-dir DIR [--collect|--history]]
-//        (under xvfb-run or QT_QPA_PLATFORM=offscreen; --ask needs a real display)
+// screen grabbed with both (Wine's own window frames on Windows); with
+// --question, the same with the question an export asks before it replaces a
+// file (是 and 否).
+// Usage: gui_screenshot OUTPUT.png [--ask | --question | --search KEYWORD --data-dir DIR
+// [--collect|--history]]
+//        (under xvfb-run or QT_QPA_PLATFORM=offscreen; --ask and --question need a real display)
 #include "app/app.h"
 #include "gui/dialogs.h"
 #include "gui/gui_context.h"
@@ -25,6 +28,7 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -108,7 +112,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fputs(
-            "usage: gui_screenshot OUTPUT.png [--ask | --search KEYWORD --data-dir DIR "
+            "usage: gui_screenshot OUTPUT.png [--ask | --question | --search KEYWORD --data-dir DIR "
             "[--collect|--history]]\n",
             stderr);
         return 2;
@@ -122,7 +126,9 @@ int main(int argc, char** argv) {
     }
 
     const bool ask = argc == 3 && std::strcmp(argv[2], "--ask") == 0;
-    if (ask && !gui::useChineseLocale()) std::fputs("the toolkit's Chinese texts were not found\n", stderr);
+    const bool question = argc == 3 && std::strcmp(argv[2], "--question") == 0;
+    if ((ask || question) && !gui::useChineseLocale())
+        std::fputs("the toolkit's Chinese texts were not found\n", stderr);
 
     const char* titles[] = {"夏季新款韩版修身显瘦连衣裙女装中长款雪纺裙子",
                             "纯棉短袖T恤男士圆领宽松半袖",
@@ -171,12 +177,20 @@ int main(int argc, char** argv) {
     window.tableView()->selectRow(3);
     QTest::qWait(500);
     QPixmap shot = window.grab();
-    if (ask) {
-        // The box the 单个宝贝 button asks with, over the window, and the part of
-        // the screen that holds both with their frames.
-        QInputDialog* box = gui::dialogs::createTextInputDialog(
-            &window, QStringLiteral("请输入淘宝商品页的地址：\n例如：http://item.taobao.com/item.htm?id=123"),
-            QStringLiteral("http://item.taobao.com/item.htm?id="));
+    if (ask || question) {
+        // The box the 单个宝贝 button asks with (or the question before an
+        // export replaces a file), over the window, and the part of the screen
+        // that holds both with their frames.
+        QDialog* box = nullptr;
+        if (ask) {
+            box = gui::dialogs::createTextInputDialog(
+                &window,
+                QStringLiteral("请输入淘宝商品页的地址：\n例如：http://item.taobao.com/item.htm?id=123"),
+                QStringLiteral("http://item.taobao.com/item.htm?id="));
+        } else {
+            box = gui::dialogs::createQuestionBox(
+                &window, gui::dialogs::overwriteQuestion(QStringLiteral("连衣裙.xlsx")), false);
+        }
         box->show();
         QTest::qWait(1500);
         const QRect area = window.frameGeometry().united(box->frameGeometry());
