@@ -4,7 +4,7 @@
 // the one table reader, as `shelfwatch-cli stats FILE` does. The goal is at most
 // 1.0 s and 100 MB for every format. Counters: the input's size, the rows read,
 // user + system CPU seconds per read (the machine may be shared: wall time alone
-// says little), the peak memory of the reads alone (read_peak_MB, VmHWM reset
+// says little) and of the reading thread alone, the peak memory of the reads alone (read_peak_MB, VmHWM reset
 // after the input was written) and of the whole process (peak_rss_MB), and for
 // the .xls reader, which runs in a child process, the child's CPU and peak.
 // Best run one format per process: --benchmark_filter=Csv (Json, Workbook, Xls),
@@ -18,6 +18,7 @@
 #include "support/simulated_market.h"
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -142,6 +143,8 @@ void importAndCount(benchmark::State& state, Format format) {
     rusage childrenBefore{};
     getrusage(RUSAGE_CHILDREN, &childrenBefore);
     std::int64_t rows = 0;
+    timespec threadBefore{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &threadBefore);
     for (auto _ : state) {
         report::ListingStats stats;
         stats.open();
@@ -153,6 +156,8 @@ void importAndCount(benchmark::State& state, Format format) {
         benchmark::DoNotOptimize(grid.counts[0][0]);
         stats.close();
     }
+    timespec threadAfter{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &threadAfter);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
@@ -173,6 +178,11 @@ void importAndCount(benchmark::State& state, Format format) {
     state.counters["read_peak_MB"] = peakSinceResetMB();
     // user + sys of the whole process per read (the xls reader's child excluded)
     state.counters["cpu_s_per_read"] = cpu / static_cast<double>(state.iterations());
+    // the reading thread alone (the workbook's inflating and the statistics'
+    // storing run beside it)
+    const double threadCpu = static_cast<double>(threadAfter.tv_sec - threadBefore.tv_sec) +
+                             static_cast<double>(threadAfter.tv_nsec - threadBefore.tv_nsec) / 1e9;
+    state.counters["reader_cpu_s_per_read"] = threadCpu / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * 1000000);
 }
 

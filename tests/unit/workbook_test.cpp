@@ -814,20 +814,48 @@ TEST_F(WorkbookTest, MalformedSheetsFailAsAWholeRead) {
         "</sheetData></worksheet>",
         "<worksheet><sheetData><row r=\"1\"><c r=\"B1\" t=\"inlineStr\"><is><t>&#0;</t></is></c></row>"
         "</sheetData></worksheet>",
+        "<worksheet><sheetData><row r=\"1\"><c r=\"B1\" t=\"inlineStr\"><is><t>a\xEF\xBF\xBF</t></is></c></row>"
+        "</sheetData></worksheet>",
+        "<worksheet><sheetData><row r=\"1\"><c r=\"B1\" t=\"inlineStr\"><is><t>\xEF\xBF\xBE" "b</t></is></c></row>"
+        "</sheetData></worksheet>",
+        "<worksheet><sheetData><row r=\"1\"><c r=\"B1\" t=\"inlineStr\"><is><t>a]]>b</t></is></c></row>"
+        "</sheetData></worksheet>",
+        "<worksheet><sheetData><row r=\"1\"><c r=\"B1\" t=\"inlineStr\"><is><t>\xE4\xB8</t></is></c></row>"
+        "</sheetData></worksheet>",
         "<!-- first --><?xml version=\"1.0\"?><worksheet/>",
         "<worksheet><sheetData>",
     };
-    for (const char* sheet : sheets) {
-        SCOPED_TRACE(sheet);
-        const fs::path path = dir.path() / "malformed.xlsx";
-        writeZip(path, {{"xl/worksheets/sheet1.xml", sheet}});
-        const WorkbookContent content = readWorkbook(path);
-        EXPECT_FALSE(content.ok);
-        EXPECT_NE(content.error.find("bad XML"), std::string::npos) << content.error;
-        WorkbookRead read;
-        streamedRows(path, false, &read);
-        EXPECT_FALSE(read.ok);
-        EXPECT_EQ(read.error, content.error);
+    // Far into a large sheet too (past the first chunks read, at several
+    // alignments), where plain text is taken without a second look.
+    auto padded = [](std::string sheet, int rows) {
+        const std::size_t at = sheet.find("<sheetData>");
+        if (at == std::string::npos || sheet.find("<row", at) == std::string::npos) return std::string();
+        std::string good;
+        for (int r = 0; r < rows; ++r) {
+            good += "<row><c t=\"inlineStr\"><is><t>" + std::string(static_cast<std::size_t>(r % 7), 'x') +
+                    "ä¸­</t></is></c></row>";
+        }
+        return sheet.insert(at + 11, good);
+    };
+    for (const char* small : sheets) {
+        SCOPED_TRACE(small);
+        std::string smallError;
+        for (const int rows : {0, 6000, 6003, 6010}) {
+            const std::string sheet = rows == 0 ? std::string(small) : padded(small, rows);
+            if (sheet.empty()) continue;
+            SCOPED_TRACE(rows);
+            const fs::path path = dir.path() / "malformed.xlsx";
+            writeZip(path, {{"xl/worksheets/sheet1.xml", sheet}});
+            const WorkbookContent content = readWorkbook(path);
+            EXPECT_FALSE(content.ok);
+            EXPECT_NE(content.error.find("bad XML"), std::string::npos) << content.error;
+            if (rows == 0) smallError = content.error;
+            EXPECT_EQ(content.error, smallError);
+            WorkbookRead read;
+            streamedRows(path, false, &read);
+            EXPECT_FALSE(read.ok);
+            EXPECT_EQ(read.error, content.error);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -179,11 +180,14 @@ class ReadAhead {
   public:
     struct Chunk {
         std::vector<char> bytes;
+        std::vector<std::uint64_t> marks;  // what `mark` found, for the reader
         bool last = false;
     };
 
-    // Waits for room; false once the reader stopped.
-    bool put(const char* data, std::size_t size, bool last) {
+    // Waits for room; false once the reader stopped. `mark(data, size, marks)`
+    // runs here, on the putting thread.
+    template <class Mark>
+    bool put(const char* data, std::size_t size, bool last, const Mark& mark) {
         Chunk chunk;
         {
             std::unique_lock lock(m_mutex);
@@ -196,6 +200,7 @@ class ReadAhead {
         }
         chunk.bytes.assign(data, data + size);
         chunk.last = last;
+        mark(chunk.bytes.data(), size, chunk.marks);
         std::lock_guard lock(m_mutex);
         m_ready.push_back(std::move(chunk));
         m_filled.notify_one();
@@ -273,14 +278,14 @@ class ZipArchive {
         return ok;
     }
 
-    // Streams the member's bytes to `take(data, size, last)` in chunks; false
-    // on a missing member, a damaged stream, the inflated cap (error() says
-    // which) or when `take` says false (error() then empty).
+    // Streams the member's bytes to `take(data, size, last, marks)` in chunks;
+    // false on a missing member, a damaged stream, the inflated cap (error()
+    // says which) or when `take` says false (error() then empty).
     // The bytes are inflated on a thread of their own a few chunks ahead of
-    // `take` (inflating is about a sixth of a large sheet's read); the archive
-    // is used by that thread alone until it ends.
-    template <class Take>
-    bool stream(const std::string& member, const Take& take) {
+    // `take`, and `mark(data, size, marks)` looks at each chunk there first;
+    // the archive is used by that thread alone until it ends.
+    template <class Take, class Mark>
+    bool stream(const std::string& member, const Take& take, const Mark& mark) {
         m_error.clear();
         ReadAhead ahead;
         bool inflatedWhole = false;
@@ -290,7 +295,7 @@ class ZipArchive {
                 try {
                     inflatedWhole =
                         pump(member, kStreamChunk, [&](const char* data, std::size_t size, bool last) {
-                            return ahead.put(data, size, last);
+                            return ahead.put(data, size, last, mark);
                         });
                 } catch (const std::bad_alloc&) {
                     m_error = "not enough memory to inflate " + member;
@@ -298,12 +303,17 @@ class ZipArchive {
                 ahead.close();
             });
         } catch (const std::system_error&) {
-            return pump(member, kStreamChunk, take);  // no thread to be had: inflate here
+            // No thread to be had: inflate here.
+            std::vector<std::uint64_t> marks;
+            return pump(member, kStreamChunk, [&](const char* data, std::size_t size, bool last) {
+                mark(data, size, marks);
+                return take(data, size, last, marks);
+            });
         }
         bool taken = true;
         ReadAhead::Chunk chunk;
         while (ahead.get(chunk)) {
-            if (!take(chunk.bytes.data(), chunk.bytes.size(), chunk.last)) {
+            if (!take(chunk.bytes.data(), chunk.bytes.size(), chunk.last, chunk.marks)) {
                 taken = false;
                 break;
             }
@@ -479,9 +489,9 @@ SheetTag sheetTag(std::string_view local) {
                                      : SheetTag::Other;
         case 2:
             return local[0] == 'i' && local[1] == 's' ? SheetTag::Inline : SheetTag::Other;
-        case 3:
-            if (local == "row") return SheetTag::Row;
-            return local == "rPh" ? SheetTag::Phonetic : SheetTag::Other;
+        case 3:  // compared byte by byte: this runs for every element
+            if (local[0] == 'r' && local[1] == 'o' && local[2] == 'w') return SheetTag::Row;
+            return local[0] == 'r' && local[1] == 'P' && local[2] == 'h' ? SheetTag::Phonetic : SheetTag::Other;
         default:
             return SheetTag::Other;
     }
@@ -650,8 +660,14 @@ class SheetCells {
     static CellType cellType(std::string_view t) {
         if (t.size() == 1)
             return t[0] == 's' ? CellType::Shared : t[0] == 'b' ? CellType::Boolean : CellType::Plain;
-        if (t.size() == 3) return t == "str" ? CellType::Inline : CellType::Plain;
-        return t == "inlineStr" ? CellType::Inline : CellType::Plain;
+        if (t.size() == 3) return t[0] == 's' && t[1] == 't' && t[2] == 'r' ? CellType::Inline : CellType::Plain;
+        if (t.size() != 9) return CellType::Plain;
+        // "inlineStr", compared as two words: this runs for most cells.
+        std::uint64_t head;
+        std::memcpy(&head, t.data(), 8);
+        std::uint64_t want;
+        std::memcpy(&want, "inlineSt", 8);
+        return head == want && t[8] == 'r' ? CellType::Inline : CellType::Plain;
     }
 
     void keepCell() {
@@ -686,9 +702,12 @@ class SheetCells {
                                  ? m_value.size()
                                  : decodeEscapes(std::string(m_value)).size();
         } else if (m_type == CellType::Inline) {
-            cell.text = decodeEscapes(std::string(m_value));
+            cell.text = decodeEscapes(std::move(m_value));
+            m_value.clear();
         } else {
-            cell.text.assign(m_value);
+            // The cell takes the text (and m_value starts anew for the next).
+            cell.text = std::move(m_value);
+            m_value.clear();
         }
         SheetRow* row = rowFor(m_row);
         if (!row) return;
@@ -842,6 +861,77 @@ struct NameBytes {
 };
 constexpr NameBytes kNameBytes{};
 
+// Bytes of an attribute value: a quote (1), what needs the full check (2).
+struct ValueBytes {
+    unsigned char table[256] = {};
+    constexpr ValueBytes() {
+        for (int b = 0; b < 0x20; ++b) table[b] = 2;
+        for (int b = 0x80; b < 0x100; ++b) table[b] = 2;
+        table[static_cast<unsigned char>('&')] = 2;
+        table[static_cast<unsigned char>('<')] = 2;
+        table[static_cast<unsigned char>('"')] = 1;
+        table[static_cast<unsigned char>('\'')] = 1;
+    }
+};
+constexpr ValueBytes kValueBytes{};
+
+// Which 64-byte blocks of a worksheet chunk a text run has to look at again:
+// bit k of `marks` is set for block k unless the block is known plain (valid
+// UTF-8, no control byte but tab and line feed, no '&', '\r' or ']', no U+FFFE
+// or U+FFFF). Runs inside unmarked blocks are taken as they are; a marked
+// block only means the run goes through the full check, which gives the
+// errors. Made on the inflating thread, so the scanner's thread skips the work.
+constexpr std::size_t kBlockShift = 6;
+
+void markBlocks(const char* data, std::size_t size, std::vector<std::uint64_t>& marks) {
+    const std::size_t blocks = (size + 63) >> kBlockShift;
+    marks.assign((blocks + 63) / 64, 0);
+    auto markRange = [&marks](std::size_t from, std::size_t to) {  // bytes [from, to)
+        if (from >= to) return;
+        for (std::size_t b = from >> kBlockShift; b <= (to - 1) >> kBlockShift; ++b)
+            marks[b / 64] |= std::uint64_t{1} << (b % 64);
+    };
+    const auto* s = reinterpret_cast<const unsigned char*>(data);
+    // A sequence begun in the previous chunk, or cut at this one's end.
+    std::size_t from = 0;
+    while (from < size && from < 3 && (s[from] & 0xC0) == 0x80) ++from;
+    std::size_t to = size;
+    for (std::size_t k = 1; k <= 3 && k <= size - from; ++k) {
+        const unsigned char b = s[size - k];
+        if ((b & 0xC0) == 0x80) continue;
+        const std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        if (need > k) to = size - k;
+        break;
+    }
+    if (!simdjson::validate_utf8(data + from, to - from)) {
+        markRange(0, size);
+        return;
+    }
+    markRange(0, from);
+    markRange(to, size);
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    auto load = [s](std::size_t at) {
+        Bytes v;
+        std::memcpy(&v, s + at, sizeof v);
+        return v;
+    };
+    std::size_t i = 0;
+    // Sixteen bytes at a time, with the two after them in view for U+FFFE/F.
+    for (; i + 18 <= size; i += 16) {
+        const Bytes v = load(i);
+        const Bytes next = load(i + 1);
+        const Bytes third = load(i + 2);
+        const auto control = (v < 0x20) & (v != '\t') & (v != '\n');
+        const auto special = (v == '&') | (v == ']');
+        const auto nonCharacter = (v == 0xEF) & (next == 0xBF) & ((third | 1) == 0xBF);
+        const auto any = control | special | nonCharacter;
+        std::uint64_t halves[2];
+        std::memcpy(halves, &any, sizeof halves);
+        if ((halves[0] | halves[1]) != 0) markRange(i, i + 16);
+    }
+    markRange(i, size);
+}
+
 // A worksheet part read without expat: a plain XML reader for what worksheets
 // hold (elements, attributes, text, character and the five named references,
 // CDATA, comments, processing instructions), fed in chunks. It checks what
@@ -856,9 +946,12 @@ class SheetScanner {
     // False on an error (error() says which) or a foreign encoding. Bytes are
     // scanned where they arrive; only a token cut at a chunk's end waits in
     // m_buffer, joined with the start of the next chunk.
-    bool feed(const char* data, std::size_t size, bool last) {
+    // `marks`: the chunk's blocks as markBlocks() left them, or null.
+    bool feed(const char* data, std::size_t size, bool last, const std::vector<std::uint64_t>* marks = nullptr) {
         if (!m_error.empty() || m_foreign) return false;
         if (!m_started || size <= kJoin) return feedBuffered(data, size, last);
+        m_chunk = data;
+        m_chunkEnd = data + size;
         if (!m_buffer.empty()) {
             // The waiting token and enough of this chunk to finish it, as a rule.
             if (!feedBuffered(data, kJoin, false)) return false;
@@ -873,7 +966,9 @@ class SheetScanner {
             data += resume;
             size -= resume;
         }
+        m_marks = marks;
         const std::size_t consumed = scan(data, data, data + size, last);
+        m_marks = nullptr;
         if (!ok()) return false;
         m_offset += consumed;
         m_buffer.assign(data + consumed, size - consumed);
@@ -932,11 +1027,21 @@ class SheetScanner {
                 if (lt == nullptr) break;
                 continue;
             }
-            const char* next = markup(p, end, last);
+            // Tags straight to their readers; the rest through markup().
+            const char second = end - p >= 2 ? p[1] : '<';
+            const char* next = second == '/' ? endTag(p, end, last)
+                               : nameStart(second) ? startTag(p, end, last)
+                                                   : markup(p, end, last);
             if (next == nullptr) break;  // incomplete: more input first
             p = next;
         }
         return static_cast<std::size_t>(p - from);
+    }
+
+    // High bit set in each byte of `word` that is zero; exact for the lowest
+    // such byte (a borrow may flag bytes above it).
+    static std::uint64_t zeroBytes(std::uint64_t word) {
+        return (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
     }
 
     bool ok() const { return m_error.empty() && !m_cells.failed(); }
@@ -1156,6 +1261,19 @@ class SheetScanner {
         return true;
     }
 
+    // Whether [p, stop) lies in blocks of the chunk that markBlocks() found
+    // plain.
+    bool unmarked(const char* p, const char* stop) const {
+        if (m_marks == nullptr || p < m_chunk || stop > m_chunkEnd || p == stop) return false;
+        const std::size_t first = static_cast<std::size_t>(p - m_chunk) >> kBlockShift;
+        const std::size_t lastBlock = static_cast<std::size_t>(stop - 1 - m_chunk) >> kBlockShift;
+        if (lastBlock / 64 >= m_marks->size()) return false;
+        for (std::size_t b = first; b <= lastBlock; ++b) {
+            if (((*m_marks)[b / 64] >> (b % 64)) & 1) return false;
+        }
+        return true;
+    }
+
     void textRun(const char* p, const char* stop) {
         const std::string_view run(p, static_cast<std::size_t>(stop - p));
         if (m_depth == 0) {
@@ -1165,6 +1283,10 @@ class SheetScanner {
                     return;
                 }
             }
+            return;
+        }
+        if (unmarked(p, stop)) {
+            m_cells.text(run);
             return;
         }
         if (run.find("]]>") != std::string_view::npos) {
@@ -1181,8 +1303,10 @@ class SheetScanner {
     }
 
     static std::string_view localOf(std::string_view name) {
-        const std::size_t colon = name.rfind(':');
-        return colon == std::string_view::npos ? name : name.substr(colon + 1);
+        for (std::size_t i = name.size(); i > 0; --i) {
+            if (name[i - 1] == ':') return name.substr(i);
+        }
+        return name;
     }
     static bool nameStart(char c) { return kNameBytes.table[static_cast<unsigned char>(c)] == 0; }
     static const char* nameEnd(const char* p, const char* end) {
@@ -1204,43 +1328,7 @@ class SheetScanner {
         };
         if (end - p < 2) return incomplete();
         const char second = p[1];
-        if (second == '/') {
-            if (m_depth == 0) {
-                fail("mismatched tag");
-                return nullptr;
-            }
-            // The name must be the open element's.
-            const std::size_t top = m_nameStarts.back();
-            const std::size_t length = m_names.size() - top;
-            const char* q = p + 2;
-            if (static_cast<std::size_t>(end - q) <= length) return incomplete();
-            const char* open = m_names.data() + top;
-            for (std::size_t k = 0; k < length; ++k) {
-                if (q[k] != open[k]) {
-                    fail("mismatched tag");
-                    return nullptr;
-                }
-            }
-            q += length;
-            if (nameEnd(q, q + 1) != q) {
-                fail("mismatched tag");
-                return nullptr;
-            }
-            while (q < end && isSpace(*q)) ++q;
-            if (q == end) return incomplete();
-            if (*q != '>') {
-                fail("not well-formed (invalid token)");
-                return nullptr;
-            }
-            const SheetTag tag = m_tags.back();
-            m_names.resize(top);
-            m_nameStarts.pop_back();
-            m_tags.pop_back();
-            --m_depth;
-            if (m_depth == 0) m_rootClosed = true;
-            m_cells.end(tag);
-            return q + 1;
-        }
+        if (second == '/') return endTag(p, end, last);
         if (second == '?') {
             const char* close = find(p + 2, end, "?>");
             if (close == nullptr) return incomplete();
@@ -1318,6 +1406,49 @@ class SheetScanner {
         return startTag(p, end, last);
     }
 
+    // An end tag at `p` ("</"); as markup().
+    const char* endTag(const char* p, const char* end, bool last) {
+        auto incomplete = [&]() -> const char* {
+            if (last) fail("unclosed token");
+            return nullptr;
+        };
+        if (m_depth == 0) {
+            fail("mismatched tag");
+            return nullptr;
+        }
+        // The name must be the open element's.
+        const OpenElement open = m_open.back();
+        const char* q = p + 2;
+        if (static_cast<std::size_t>(end - q) <= open.length) return incomplete();
+        const char* name = m_names.data() + open.start;
+        for (std::uint32_t k = 0; k < open.length; ++k) {
+            if (q[k] != name[k]) {
+                fail("mismatched tag");
+                return nullptr;
+            }
+        }
+        q += open.length;
+        if (*q != '>') {
+            if (nameEnd(q, q + 1) != q) {
+                fail("mismatched tag");
+                return nullptr;
+            }
+            while (q < end && isSpace(*q)) ++q;
+            if (q == end) return incomplete();
+            if (*q != '>') {
+                fail("not well-formed (invalid token)");
+                return nullptr;
+            }
+        }
+        const SheetTag tag = open.tag;
+        m_names.resize(open.start);
+        m_open.pop_back();
+        --m_depth;
+        if (m_depth == 0) m_rootClosed = true;
+        m_cells.end(tag);
+        return q + 1;
+    }
+
     // A start tag at `p`; as markup().
     const char* startTag(const char* p, const char* end, bool last) {
         auto incomplete = [&]() -> const char* {
@@ -1367,12 +1498,36 @@ class SheetScanner {
             const char quote = *q;
             const char* close = q + 1;
             bool simple = true;
-            while (close < end && *close != quote) {
-                const auto b = static_cast<unsigned char>(*close);
-                if (b < 0x20 || b >= 0x80 || b == '&' || b == '<') simple = false;
-                ++close;
+            // Eight bytes at a time while they lie before the end; the first
+            // quote among them ends the value, and any byte before it that
+            // needs the full check makes it not simple.
+            const std::uint64_t quotes = 0x0101010101010101ull * static_cast<unsigned char>(quote);
+            while (end - close >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, close, 8);
+                const std::uint64_t closing = zeroBytes(word ^ quotes);
+                const std::uint64_t special = (word & 0x8080808080808080ull) |
+                                              ((word - 0x2020202020202020ull) & ~word & 0x8080808080808080ull) |
+                                              zeroBytes(word ^ 0x2626262626262626ull) |
+                                              zeroBytes(word ^ 0x3C3C3C3C3C3C3C3Cull);
+                if (closing == 0) {
+                    if (special != 0) simple = false;
+                    close += 8;
+                    continue;
+                }
+                // Bytes before the first quote (the first flag is exact).
+                const std::uint64_t ahead = (closing & (0 - closing)) - 1;
+                if ((special & ahead) != 0) simple = false;
+                close += std::countr_zero(closing) / 8;
+                break;
             }
-            if (close == end) return incomplete();
+            for (;; ++close) {
+                if (close == end) return incomplete();
+                const unsigned char kind = kValueBytes.table[static_cast<unsigned char>(*close)];
+                if (kind == 0) continue;
+                if (*close == quote) break;
+                if (kind == 2) simple = false;
+            }
             std::string_view value(q + 1, static_cast<std::size_t>(close - q - 1));
             int decoded = -1;
             if (!simple) {
@@ -1412,9 +1567,8 @@ class SheetScanner {
         }
         const SheetTag tag = sheetTag(localOf(name));
         if (!empty) {
-            m_nameStarts.push_back(m_names.size());
+            m_open.push_back({static_cast<std::uint32_t>(m_names.size()), static_cast<std::uint32_t>(name.size()), tag});
             m_names.append(name);
-            m_tags.push_back(tag);
             ++m_depth;
         }
         if (tag == SheetTag::Row || tag == SheetTag::Cell) {
@@ -1447,6 +1601,10 @@ class SheetScanner {
 
     SheetCells& m_cells;
     std::string m_buffer;
+    // The chunk being scanned in place, and its marks (null otherwise).
+    const std::vector<std::uint64_t>* m_marks = nullptr;
+    const char* m_chunk = nullptr;
+    const char* m_chunkEnd = nullptr;
     const char* m_scanBase = nullptr;
     std::uint64_t m_offset = 0;
     std::size_t m_docStart = 0;
@@ -1454,9 +1612,13 @@ class SheetScanner {
     bool m_foreign = false;
     bool m_rootClosed = false;
     std::size_t m_depth = 0;
-    std::string m_names;                    // open elements' names, one after another
-    std::vector<std::size_t> m_nameStarts;  // where each begins in m_names
-    std::vector<SheetTag> m_tags;           // and what each is
+    struct OpenElement {
+        std::uint32_t start;   // of its name in m_names
+        std::uint32_t length;  // of its name
+        SheetTag tag;
+    };
+    std::string m_names;               // open elements' names, one after another
+    std::vector<OpenElement> m_open;
     std::vector<Attribute> m_attributes;
     std::vector<std::string> m_values;
     std::string m_scratch;
@@ -1521,9 +1683,12 @@ bool readXlsxRows(const std::filesystem::path& path, const WorkbookLimits& limit
     if (leaveAddress) cells.leaveAddress();
     SheetScanner scanner(cells);
     const std::uint64_t before = zip.inflated();
-    const bool read = zip.stream(sheetMember, [&scanner](const char* data, std::size_t size, bool last) {
-        return scanner.feed(data, size, last);
-    });
+    const bool read = zip.stream(
+        sheetMember,
+        [&scanner](const char* data, std::size_t size, bool last, const std::vector<std::uint64_t>& marks) {
+            return scanner.feed(data, size, last, &marks);
+        },
+        markBlocks);
     if (!read && scanner.foreign()) {
         // Another encoding than UTF-8 (declared at the very start, so nothing
         // was handed over): expat converts it.
