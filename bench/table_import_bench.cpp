@@ -20,6 +20,7 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +144,7 @@ void importAndCount(benchmark::State& state, Format format) {
     rusage childrenBefore{};
     getrusage(RUSAGE_CHILDREN, &childrenBefore);
     std::int64_t rows = 0;
+    double countSeconds = 0;
     timespec threadBefore{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &threadBefore);
     for (auto _ : state) {
@@ -152,7 +154,9 @@ void importAndCount(benchmark::State& state, Format format) {
         const report::TableImport imported = report::importTable(file.string(), none, stats);
         if (!imported.ok) state.SkipWithError(imported.error.c_str());
         rows = imported.listings;
+        const auto counting = std::chrono::steady_clock::now();
         report::SlotGrid grid = report::computeSlotGrid(stats, clock());
+        countSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - counting).count();
         benchmark::DoNotOptimize(grid.counts[0][0]);
         stats.close();
     }
@@ -183,6 +187,9 @@ void importAndCount(benchmark::State& state, Format format) {
     const double threadCpu = static_cast<double>(threadAfter.tv_sec - threadBefore.tv_sec) +
                              static_cast<double>(threadAfter.tv_nsec - threadBefore.tv_nsec) / 1e9;
     state.counters["reader_cpu_s_per_read"] = threadCpu / static_cast<double>(state.iterations());
+    // of the wall time, what the ended rows' purge and the grid's count took
+    // after the read (the same for every format)
+    state.counters["count_s"] = countSeconds / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * 1000000);
 }
 

@@ -774,6 +774,9 @@ TEST_F(WorkbookTest, ASheetLargerThanAReadChunkKeepsEveryText) {
                 "</t></is></c><!-- " + n + " --><c r=\"C" + n + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
                 std::string(static_cast<std::size_t>(r % 37), ' ') + "</t></is></c></row>";
     }
+    // Elements with long names nest and close as the short ones do.
+    rows += "<x14:conditionalFormattings><x14:conditionalFormatting><extensionElement/>"
+            "</x14:conditionalFormatting></x14:conditionalFormattings>";
     const fs::path path = dir.path() / "large.xlsx";
     writeZip(path, {{"xl/worksheets/sheet1.xml", sheetXml(rows)}});
     const WorkbookContent content = readWorkbook(path);
@@ -822,6 +825,7 @@ TEST_F(WorkbookTest, MalformedSheetsFailAsAWholeRead) {
         "</sheetData></worksheet>",
         "<worksheet><sheetData><row r=\"1\"><c r=\"B1\" t=\"inlineStr\"><is><t>\xE4\xB8</t></is></c></row>"
         "</sheetData></worksheet>",
+        "<worksheet><sheetData><conditionalFormatting></conditionalFormattinG></sheetData></worksheet>",
         "<!-- first --><?xml version=\"1.0\"?><worksheet/>",
         "<worksheet><sheetData>",
     };

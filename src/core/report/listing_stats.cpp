@@ -23,9 +23,16 @@ struct Cursor {
     std::string_view s;
     size_t pos = 0;
 
+    static bool digit(char c) { return c >= '0' && c <= '9'; }
+
     bool atEnd() const { return pos >= s.size(); }
+    // Byte by byte: the markers are a few bytes, and this runs for every date
+    // of a million-row table.
     bool eat(std::string_view what) {
-        if (s.substr(pos, what.size()) != what) return false;
+        if (pos > s.size() || s.size() - pos < what.size()) return false;
+        for (std::size_t k = 0; k < what.size(); ++k) {
+            if (s[pos + k] != what[k]) return false;
+        }
         pos += what.size();
         return true;
     }
@@ -38,13 +45,12 @@ struct Cursor {
     bool number(int& out, int maxDigits = 5) {
         size_t start = pos;
         int value = 0;
-        while (!atEnd() && pos - start < static_cast<size_t>(maxDigits) &&
-               std::isdigit(static_cast<unsigned char>(s[pos]))) {
+        while (!atEnd() && pos - start < static_cast<size_t>(maxDigits) && digit(s[pos])) {
             value = value * 10 + (s[pos] - '0');
             ++pos;
         }
         if (pos == start) return false;
-        if (!atEnd() && std::isdigit(static_cast<unsigned char>(s[pos]))) return false;
+        if (!atEnd() && digit(s[pos])) return false;
         out = value;
         return true;
     }
@@ -118,7 +124,7 @@ bool readNumericForm(std::string_view text, item::CivilTime& c) {
     if (cur.eatChar(':')) {
         if (!cur.number(c.second, 2)) return false;
         if (cur.eatChar('.')) {
-            while (!cur.atEnd() && std::isdigit(static_cast<unsigned char>(cur.s[cur.pos]))) ++cur.pos;
+            while (!cur.atEnd() && Cursor::digit(cur.s[cur.pos])) ++cur.pos;
         }
     }
     cur.skipBlanks();
@@ -145,12 +151,13 @@ bool readSerial(std::string_view text, item::DateTime& out) {
 }
 
 std::string_view trimmed(std::string_view text) {
-    static const std::string kWideSpace = "\xA1\xA1";
+    // ASCII blanks and the full-width space (GBK A1 A1), from both ends.
+    auto wide = [](std::string_view two) { return two[0] == '\xA1' && two[1] == '\xA1'; };
     for (;;) {
         if (!text.empty() &&
             (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' || text.front() == '\n')) {
             text.remove_prefix(1);
-        } else if (text.substr(0, 2) == kWideSpace) {
+        } else if (text.size() >= 2 && wide(text.substr(0, 2))) {
             text.remove_prefix(2);
         } else {
             break;
@@ -160,7 +167,7 @@ std::string_view trimmed(std::string_view text) {
         if (!text.empty() &&
             (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
             text.remove_suffix(1);
-        } else if (text.size() >= 2 && text.substr(text.size() - 2) == kWideSpace) {
+        } else if (text.size() >= 2 && wide(text.substr(text.size() - 2))) {
             text.remove_suffix(2);
         } else {
             break;
@@ -198,8 +205,12 @@ item::DateTime dateTimeFromText(std::string_view text) {
     text = trimmed(text);
     if (text.empty()) return unreadableDateTime();
     item::CivilTime civil{0, 0, 0, 0, 0, 0};
-    if (readChineseForm(text, civil, false) ||
-        (civil = {0, 0, 0, 0, 0, 0}, readChineseForm(text, civil, true)) ||
+    // The byte after the year tells the two Chinese forms apart: "年" is C4 EA
+    // in GBK and E5 B9 B4 in UTF-8 (so at most one of them can read).
+    std::size_t digits = 0;
+    while (digits < text.size() && Cursor::digit(text[digits])) ++digits;
+    const bool utf8 = digits < text.size() && text[digits] == '\xE5';
+    if (readChineseForm(text, civil, utf8) ||
         (civil = {0, 0, 0, 0, 0, 0}, readNumericForm(text, civil))) {
         return validCivil(civil) ? item::fromCivil(civil) : unreadableDateTime();
     }

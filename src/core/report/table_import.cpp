@@ -2,6 +2,7 @@
 
 #include "sys/interrupt_watch.h"
 #include "sys/paths.h"
+#include "sys/thread_priority.h"
 
 #include <array>
 #include <exception>
@@ -25,7 +26,8 @@ constexpr std::size_t kBatchBytes = std::size_t{8} << 20;
 // is stored on a thread of its own while the reader goes on with the next (the
 // statistics' inserts and date parsing are about a third of a large read); at
 // most one batch is being stored at a time, so the rows keep their order and
-// the statistics are touched by one thread at a time. Not thread-safe itself:
+// the statistics are touched by one thread at a time. The storing thread runs
+// a step below the reader, which sets the pace. Not thread-safe itself:
 // one reader thread calls add and finish.
 class Batcher {
   public:
@@ -64,6 +66,7 @@ class Batcher {
         m_bytes = 0;
         try {
             m_writer = std::thread([this] {
+                sys::lowerThisThreadPriority();  // the reading thread's work comes first
                 try {
                     m_stats.addListings(m_stored);
                 } catch (...) {

@@ -4,6 +4,7 @@
 
 #include "sys/isolated_process.h"
 #include "sys/paths.h"
+#include "sys/thread_priority.h"
 #include <expat.h>
 #include <freexl.h>
 #include <simdjson.h>
@@ -179,32 +180,38 @@ class XmlPass {
 class ReadAhead {
   public:
     struct Chunk {
-        std::vector<char> bytes;
+        std::vector<char> bytes;           // bytes.size() is the room; `size` of it are filled
+        std::size_t size = 0;
         std::vector<std::uint64_t> marks;  // what `mark` found, for the reader
         bool last = false;
     };
 
-    // Waits for room; false once the reader stopped. `mark(data, size, marks)`
-    // runs here, on the putting thread.
-    template <class Mark>
-    bool put(const char* data, std::size_t size, bool last, const Mark& mark) {
-        Chunk chunk;
+    // The putting side fills a chunk in place: room() waits until one may be
+    // filled and gives its `capacity` bytes (null once the reader stopped);
+    // put() hands it over with `size` bytes filled, after `mark(data, size,
+    // marks)` has looked at them here, on the putting thread.
+    char* room(std::size_t capacity) {
         {
             std::unique_lock lock(m_mutex);
             m_room.wait(lock, [&] { return m_ready.size() < kDepth || m_stopped; });
-            if (m_stopped) return false;
+            if (m_stopped) return nullptr;
             if (!m_spare.empty()) {
-                chunk = std::move(m_spare.back());
+                m_filling = std::move(m_spare.back());
                 m_spare.pop_back();
             }
         }
-        chunk.bytes.assign(data, data + size);
-        chunk.last = last;
-        mark(chunk.bytes.data(), size, chunk.marks);
+        if (m_filling.bytes.size() < capacity) m_filling.bytes.resize(capacity);
+        return m_filling.bytes.data();
+    }
+    template <class Mark>
+    void put(std::size_t size, bool last, const Mark& mark) {
+        m_filling.size = size;
+        m_filling.last = last;
+        mark(m_filling.bytes.data(), size, m_filling.marks);
         std::lock_guard lock(m_mutex);
-        m_ready.push_back(std::move(chunk));
+        m_ready.push_back(std::move(m_filling));
+        m_filling = Chunk();
         m_filled.notify_one();
-        return true;
     }
     // No more chunks will come.
     void close() {
@@ -237,6 +244,7 @@ class ReadAhead {
     std::condition_variable m_filled;
     std::deque<Chunk> m_ready;
     std::vector<Chunk> m_spare;
+    Chunk m_filling;  // the putting thread's, between room() and put()
     bool m_closed = false;
     bool m_stopped = false;
 };
@@ -292,10 +300,13 @@ class ZipArchive {
         std::thread inflater;
         try {
             inflater = std::thread([&] {
+                sys::lowerThisThreadPriority();  // the scanning thread's work comes first
                 try {
-                    inflatedWhole =
-                        pump(member, kStreamChunk, [&](const char* data, std::size_t size, bool last) {
-                            return ahead.put(data, size, last, mark);
+                    inflatedWhole = pump(
+                        member, kStreamChunk, [&] { return ahead.room(kStreamChunk); },
+                        [&](const char*, std::size_t size, bool last) {
+                            ahead.put(size, last, mark);
+                            return true;
                         });
                 } catch (const std::bad_alloc&) {
                     m_error = "not enough memory to inflate " + member;
@@ -313,7 +324,7 @@ class ZipArchive {
         bool taken = true;
         ReadAhead::Chunk chunk;
         while (ahead.get(chunk)) {
-            if (!take(chunk.bytes.data(), chunk.bytes.size(), chunk.last, chunk.marks)) {
+            if (!take(chunk.bytes.data(), chunk.size, chunk.last, chunk.marks)) {
                 taken = false;
                 break;
             }
@@ -335,14 +346,24 @@ class ZipArchive {
     // stream, the cap (each with its error set) or when `take` says false.
     template <class Take>
     bool pump(const std::string& member, zip_uint64_t chunk, const Take& take) {
+        std::unique_ptr<char[]> buffer(new char[chunk]);
+        return pump(member, chunk, [&buffer] { return buffer.get(); }, take);
+    }
+    // As above, each chunk inflated into `room()`'s `chunk` bytes (null: stop).
+    template <class Room, class Take>
+    bool pump(const std::string& member, zip_uint64_t chunk, const Room& room, const Take& take) {
         zip_int64_t index = zip_name_locate(m_zip, member.c_str(), 0);
         if (index < 0) return setError("missing part " + member);
         zip_file_t* file = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
         if (!file) return setError("cannot open part " + member + ": " + zip_strerror(m_zip));
-        std::unique_ptr<char[]> buffer(new char[chunk]);
         bool ok = true;
         for (;;) {
-            zip_int64_t got = zip_fread(file, buffer.get(), chunk);
+            char* const into = room();
+            if (into == nullptr) {
+                ok = false;
+                break;
+            }
+            zip_int64_t got = zip_fread(file, into, chunk);
             if (got < 0) {
                 ok = setError("damaged part " + member + ": " + zip_file_strerror(file));
                 break;
@@ -352,7 +373,7 @@ class ZipArchive {
                 ok = setError("workbook inflates beyond the size limit");
                 break;
             }
-            if (!take(buffer.get(), static_cast<std::size_t>(got), got == 0)) {
+            if (!take(into, static_cast<std::size_t>(got), got == 0)) {
                 ok = false;
                 break;
             }
@@ -745,12 +766,26 @@ class SheetCells {
             return nullptr;
         }
         ++m_made;
-        if (m_hasCurrent) m_pending.push_back(std::move(m_current));
-        m_current = SheetRow{number, {}};
-        m_hasCurrent = true;
         // Rows inside the used range as known so far stay inside it: the
         // range only grows.
         const int used = usedHeight(firstRow, lastRow);
+        if (m_hasCurrent) {
+            if (m_pending.empty() && m_current.row <= used) {
+                // As a rule the row before is inside the range: on at once.
+                m_handed = true;
+                m_lastHanded = m_current.row;
+                m_sink(std::move(m_current));
+            } else {
+                m_pending.push_back(std::move(m_current));
+            }
+        }
+        m_current.row = number;
+        for (CellText& cell : m_current.cells) {
+            cell.shared = -1;
+            cell.text.clear();
+            cell.leftBytes = 0;
+        }
+        m_hasCurrent = true;
         while (!m_pending.empty() && m_pending.front().row <= used) {
             m_handed = true;
             m_lastHanded = m_pending.front().row;
@@ -849,7 +884,7 @@ class SheetPass final : public XmlPass {
     SheetCells& m_cells;
 };
 
-// Bytes that end a name (1), and that cannot start one (1 or 2).
+// Bytes that end a name (1), that cannot start one (1 or 2), and the colon (3).
 struct NameBytes {
     unsigned char table[256] = {};
     constexpr NameBytes() {
@@ -857,6 +892,7 @@ struct NameBytes {
             table[static_cast<unsigned char>(c)] = 1;
         for (const char c : {'-', '.', '!', '?', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'})
             table[static_cast<unsigned char>(c)] = 2;
+        table[static_cast<unsigned char>(':')] = 3;  // a name byte that also ends a prefix
     }
 };
 constexpr NameBytes kNameBytes{};
@@ -1302,15 +1338,22 @@ class SheetScanner {
         if (decode(run, m_scratch, false)) m_cells.text(m_scratch);
     }
 
-    static std::string_view localOf(std::string_view name) {
-        for (std::size_t i = name.size(); i > 0; --i) {
-            if (name[i - 1] == ':') return name.substr(i);
-        }
-        return name;
+    static bool nameStart(char c) {
+        const unsigned char kind = kNameBytes.table[static_cast<unsigned char>(c)];
+        return kind == 0 || kind == 3;
     }
-    static bool nameStart(char c) { return kNameBytes.table[static_cast<unsigned char>(c)] == 0; }
     static const char* nameEnd(const char* p, const char* end) {
         while (p < end && kNameBytes.table[static_cast<unsigned char>(*p)] != 1) ++p;
+        return p;
+    }
+    // As nameEnd(), and `local` where the part after the last colon begins.
+    static const char* nameEnd(const char* p, const char* end, const char*& local) {
+        local = p;
+        for (; p < end; ++p) {
+            const unsigned char kind = kNameBytes.table[static_cast<unsigned char>(*p)];
+            if (kind == 1) break;
+            if (kind == 3) local = p + 1;
+        }
         return p;
     }
     static const char* find(const char* p, const char* end, std::string_view what) {
@@ -1417,10 +1460,10 @@ class SheetScanner {
             return nullptr;
         }
         // The name must be the open element's.
-        const OpenElement open = m_open.back();
+        const OpenElement& open = m_open.back();
         const char* q = p + 2;
         if (static_cast<std::size_t>(end - q) <= open.length) return incomplete();
-        const char* name = m_names.data() + open.start;
+        const char* name = open.length <= OpenElement::kShort ? open.name : m_names.data() + open.start;
         for (std::uint32_t k = 0; k < open.length; ++k) {
             if (q[k] != name[k]) {
                 fail("mismatched tag");
@@ -1441,7 +1484,7 @@ class SheetScanner {
             }
         }
         const SheetTag tag = open.tag;
-        m_names.resize(open.start);
+        if (open.length > OpenElement::kShort) m_names.resize(open.start);
         m_open.pop_back();
         --m_depth;
         if (m_depth == 0) m_rootClosed = true;
@@ -1463,9 +1506,11 @@ class SheetScanner {
             fail("junk after document element");
             return nullptr;
         }
-        const char* q = nameEnd(p + 1, end);
+        const char* nameLocal = nullptr;
+        const char* q = nameEnd(p + 1, end, nameLocal);
         if (q == end) return incomplete();
         const std::string_view name(p + 1, static_cast<std::size_t>(q - (p + 1)));
+        const char* const q0 = q;
         m_attributes.clear();
         m_values.clear();
         for (;;) {
@@ -1477,9 +1522,12 @@ class SheetScanner {
                 fail("not well-formed (invalid token)");
                 return nullptr;
             }
-            const char* attrStop = nameEnd(q, end);
+            const char* attrLocal = nullptr;
+            const char* attrStop = nameEnd(q, end, attrLocal);
             if (attrStop == end) return incomplete();
             const std::string_view attrName(q, static_cast<std::size_t>(attrStop - q));
+            // 'r' or 't' for the two attributes the cells read, by local name.
+            const char key = attrStop - attrLocal == 1 && (*attrLocal == 'r' || *attrLocal == 't') ? *attrLocal : '\0';
             q = attrStop;
             while (q < end && isSpace(*q)) ++q;
             if (q == end) return incomplete();
@@ -1521,12 +1569,12 @@ class SheetScanner {
                 close += std::countr_zero(closing) / 8;
                 break;
             }
-            for (;; ++close) {
-                if (close == end) return incomplete();
-                const unsigned char kind = kValueBytes.table[static_cast<unsigned char>(*close)];
-                if (kind == 0) continue;
-                if (*close == quote) break;
-                if (kind == 2) simple = false;
+            if (close == end || *close != quote) {
+                for (;; ++close) {  // the last bytes, one at a time
+                    if (close == end) return incomplete();
+                    if (*close == quote) break;
+                    if (kValueBytes.table[static_cast<unsigned char>(*close)] == 2) simple = false;
+                }
             }
             std::string_view value(q + 1, static_cast<std::size_t>(close - q - 1));
             int decoded = -1;
@@ -1550,7 +1598,7 @@ class SheetScanner {
                     return nullptr;
                 }
             }
-            m_attributes.push_back({attrName, value, decoded});
+            m_attributes.push_back({attrName, value, decoded, key});
             q = close + 1;
         }
         bool empty = false;
@@ -1565,19 +1613,25 @@ class SheetScanner {
         } else {
             ++q;
         }
-        const SheetTag tag = sheetTag(localOf(name));
+        const SheetTag tag = sheetTag(std::string_view(nameLocal, static_cast<std::size_t>(q0 - nameLocal)));
         if (!empty) {
-            m_open.push_back({static_cast<std::uint32_t>(m_names.size()), static_cast<std::uint32_t>(name.size()), tag});
-            m_names.append(name);
+            OpenElement& open = m_open.emplace_back();
+            open.length = static_cast<std::uint32_t>(name.size());
+            open.tag = tag;
+            if (name.size() <= OpenElement::kShort) {
+                for (std::size_t k = 0; k < name.size(); ++k) open.name[k] = name[k];
+            } else {
+                open.start = static_cast<std::uint32_t>(m_names.size());
+                m_names.append(name);
+            }
             ++m_depth;
         }
         if (tag == SheetTag::Row || tag == SheetTag::Cell) {
             std::optional<std::string_view> r;
             std::optional<std::string_view> t;
             for (const Attribute& a : m_attributes) {
-                const std::string_view local = localOf(a.name);
-                if (local.size() != 1 || (local[0] != 'r' && local[0] != 't')) continue;
-                std::optional<std::string_view>& slot = local[0] == 'r' ? r : t;
+                if (a.key == '\0') continue;
+                std::optional<std::string_view>& slot = a.key == 'r' ? r : t;
                 if (slot) continue;  // the first of the name, as before
                 slot = a.decoded >= 0 ? std::string_view(m_values[static_cast<std::size_t>(a.decoded)])
                                       : a.value;
@@ -1597,6 +1651,7 @@ class SheetScanner {
         std::string_view name;
         std::string_view value;
         int decoded;  // index in m_values, or -1
+        char key;     // 'r' or 't' by its local name, else 0
     };
 
     SheetCells& m_cells;
@@ -1612,12 +1667,16 @@ class SheetScanner {
     bool m_foreign = false;
     bool m_rootClosed = false;
     std::size_t m_depth = 0;
+    // An open element: a short name (every worksheet element's) is kept
+    // here, a longer one in m_names.
     struct OpenElement {
-        std::uint32_t start;   // of its name in m_names
-        std::uint32_t length;  // of its name
-        SheetTag tag;
+        static constexpr std::uint32_t kShort = 11;
+        std::uint32_t length = 0;  // of its name
+        std::uint32_t start = 0;   // of a long name in m_names
+        char name[kShort] = {};
+        SheetTag tag = SheetTag::Other;
     };
-    std::string m_names;               // open elements' names, one after another
+    std::string m_names;               // long names of open elements, one after another
     std::vector<OpenElement> m_open;
     std::vector<Attribute> m_attributes;
     std::vector<std::string> m_values;
