@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -43,9 +44,10 @@ struct Cursor {
     }
     // 1 to maxDigits decimal digits.
     bool number(int& out, int maxDigits = 5) {
-        size_t start = pos;
+        const size_t start = pos;
+        const size_t stop = std::min(s.size(), pos + static_cast<size_t>(maxDigits));
         int value = 0;
-        while (!atEnd() && pos - start < static_cast<size_t>(maxDigits) && digit(s[pos])) {
+        while (pos < stop && digit(s[pos])) {
             value = value * 10 + (s[pos] - '0');
             ++pos;
         }
@@ -72,22 +74,23 @@ bool validCivil(const item::CivilTime& c) {
 // "2014年7月25日" then optional "15时", "30分", "20秒" in that order, in GBK
 // or, as a UTF-8 table file carries it, in UTF-8 (the two forms' bytes differ).
 bool readChineseForm(std::string_view text, item::CivilTime& c, bool utf8) {
-    static const std::string kGbk[] = {text::gbk("年"), text::gbk("月"), text::gbk("日"),
-                                       text::gbk("时"), text::gbk("分"), text::gbk("秒")};
-    static const std::string kUtf8[] = {"年", "月", "日", "时", "分", "秒"};
-    const std::string* markers6 = utf8 ? kUtf8 : kGbk;
-    const std::string& kYear = markers6[0];
-    const std::string& kMonth = markers6[1];
-    const std::string& kDay = markers6[2];
-    const std::string& kHour = markers6[3];
-    const std::string& kMinute = markers6[4];
-    const std::string& kSecond = markers6[5];
+    // 年月日时分秒: two bytes each in GBK, three in UTF-8.
+    static const std::string kGbk = text::gbk("年月日时分秒");
+    static constexpr std::string_view kUtf8 = "年月日时分秒";
+    const std::string_view all = utf8 ? kUtf8 : std::string_view(kGbk);
+    const std::size_t width = utf8 ? 3 : 2;
+    const std::string_view kYear = all.substr(0, width);
+    const std::string_view kMonth = all.substr(width, width);
+    const std::string_view kDay = all.substr(2 * width, width);
+    const std::string_view kHour = all.substr(3 * width, width);
+    const std::string_view kMinute = all.substr(4 * width, width);
+    const std::string_view kSecond = all.substr(5 * width, width);
     Cursor cur{text};
     if (!cur.number(c.year) || !cur.eat(kYear) || !cur.number(c.month) || !cur.eat(kMonth) ||
         !cur.number(c.day) || !cur.eat(kDay))
         return false;
     cur.skipBlanks();
-    const std::string* markers[] = {&kHour, &kMinute, &kSecond};
+    const std::string_view* markers[] = {&kHour, &kMinute, &kSecond};
     int* fields[] = {&c.hour, &c.minute, &c.second};
     int next = 0;
     while (!cur.atEnd()) {

@@ -951,19 +951,37 @@ void markBlocks(const char* data, std::size_t size, std::vector<std::uint64_t>& 
         std::memcpy(&v, s + at, sizeof v);
         return v;
     };
-    std::size_t i = 0;
-    // Sixteen bytes at a time, with the two after them in view for U+FFFE/F.
-    for (; i + 18 <= size; i += 16) {
-        const Bytes v = load(i);
-        const Bytes next = load(i + 1);
-        const Bytes third = load(i + 2);
-        const auto control = (v < 0x20) & (v != '\t') & (v != '\n');
-        const auto special = (v == '&') | (v == ']');
-        const auto nonCharacter = (v == 0xEF) & (next == 0xBF) & ((third | 1) == 0xBF);
-        const auto any = control | special | nonCharacter;
+    auto any = [](const auto& lanes) {
         std::uint64_t halves[2];
-        std::memcpy(halves, &any, sizeof halves);
-        if ((halves[0] | halves[1]) != 0) markRange(i, i + 16);
+        std::memcpy(halves, &lanes, sizeof halves);
+        return (halves[0] | halves[1]) != 0;
+    };
+    // A whole block at a time: control bytes, '&', ']' and any EF byte (the
+    // lead of U+FFFE and U+FFFF, and of much else: a block with one is looked
+    // at again for those two alone).
+    std::size_t i = 0;
+    for (; i + 66 <= size; i += 64) {
+        Bytes found{};
+        Bytes lead{};
+        for (std::size_t k = 0; k < 64; k += 16) {
+            const Bytes v = load(i + k);
+            found |= reinterpret_cast<Bytes>(((v < 0x20) & (v != '\t') & (v != '\n')) | (v == '&') | (v == ']'));
+            lead |= reinterpret_cast<Bytes>(v == 0xEF);
+        }
+        if (any(found)) {
+            markRange(i, i + 64);
+            continue;
+        }
+        if (!any(lead)) continue;
+        for (std::size_t k = 0; k < 64; k += 16) {
+            const Bytes v = load(i + k);
+            const Bytes next = load(i + k + 1);
+            const Bytes third = load(i + k + 2);
+            if (any((v == 0xEF) & (next == 0xBF) & ((third | 1) == 0xBF))) {
+                markRange(i, i + 64);
+                break;
+            }
+        }
     }
     markRange(i, size);
 }
