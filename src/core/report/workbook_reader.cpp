@@ -1529,6 +1529,13 @@ class SheetScanner {
         if (q == end) return incomplete();
         const std::string_view name(p + 1, static_cast<std::size_t>(q - (p + 1)));
         const char* const q0 = q;
+        if (*q == '>') {
+            // No attributes (most of a sheet's elements): opened at once.
+            const SheetTag tag = sheetTag(std::string_view(nameLocal, static_cast<std::size_t>(q0 - nameLocal)));
+            open(name, tag);
+            m_cells.start(tag, std::nullopt, std::nullopt);
+            return q + 1;
+        }
         m_attributes.clear();
         m_values.clear();
         for (;;) {
@@ -1632,18 +1639,7 @@ class SheetScanner {
             ++q;
         }
         const SheetTag tag = sheetTag(std::string_view(nameLocal, static_cast<std::size_t>(q0 - nameLocal)));
-        if (!empty) {
-            OpenElement& open = m_open.emplace_back();
-            open.length = static_cast<std::uint32_t>(name.size());
-            open.tag = tag;
-            if (name.size() <= OpenElement::kShort) {
-                for (std::size_t k = 0; k < name.size(); ++k) open.name[k] = name[k];
-            } else {
-                open.start = static_cast<std::uint32_t>(m_names.size());
-                m_names.append(name);
-            }
-            ++m_depth;
-        }
+        if (!empty) open(name, tag);
         if (tag == SheetTag::Row || tag == SheetTag::Cell) {
             std::optional<std::string_view> r;
             std::optional<std::string_view> t;
@@ -1663,6 +1659,20 @@ class SheetScanner {
             if (m_depth == 0) m_rootClosed = true;
         }
         return q;
+    }
+
+    // Pushes an element that is now open.
+    void open(std::string_view name, SheetTag tag) {
+        OpenElement& element = m_open.emplace_back();
+        element.length = static_cast<std::uint32_t>(name.size());
+        element.tag = tag;
+        if (name.size() <= OpenElement::kShort) {
+            for (std::size_t k = 0; k < name.size(); ++k) element.name[k] = name[k];
+        } else {
+            element.start = static_cast<std::uint32_t>(m_names.size());
+            m_names.append(name);
+        }
+        ++m_depth;
     }
 
     struct Attribute {
