@@ -4,7 +4,10 @@
 // the one table reader, as `shelfwatch-cli stats FILE` does. The goal is at most
 // 1.0 s and 100 MB for every format. Counters: the input's size, the rows read,
 // user + system CPU seconds per read (the machine may be shared: wall time alone
-// says little) and of the reading thread alone, the peak memory of the reads alone (read_peak_MB, VmHWM reset
+// says little), the reading thread's own CPU seconds (reader_cpu_s_per_read:
+// the workbook's inflating and the statistics' storing run beside it), the
+// seconds of the ended rows' purge and the grid's count after the read
+// (count_s), the peak memory of the reads alone (read_peak_MB, VmHWM reset
 // after the input was written) and of the whole process (peak_rss_MB), and for
 // the .xls reader, which runs in a child process, the child's CPU and peak.
 // Best run one format per process: --benchmark_filter=Csv (Json, Workbook, Xls),
@@ -182,13 +185,9 @@ void importAndCount(benchmark::State& state, Format format) {
     state.counters["read_peak_MB"] = peakSinceResetMB();
     // user + sys of the whole process per read (the xls reader's child excluded)
     state.counters["cpu_s_per_read"] = cpu / static_cast<double>(state.iterations());
-    // the reading thread alone (the workbook's inflating and the statistics'
-    // storing run beside it)
     const double threadCpu = static_cast<double>(threadAfter.tv_sec - threadBefore.tv_sec) +
                              static_cast<double>(threadAfter.tv_nsec - threadBefore.tv_nsec) / 1e9;
     state.counters["reader_cpu_s_per_read"] = threadCpu / static_cast<double>(state.iterations());
-    // of the wall time, what the ended rows' purge and the grid's count took
-    // after the read (the same for every format)
     state.counters["count_s"] = countSeconds / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * 1000000);
 }
