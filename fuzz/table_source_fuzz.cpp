@@ -25,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.workbook.maxFileBytes = 1 << 20;
     limits.workbook.maxInflatedBytes = 8 << 20;
     limits.workbook.maxCellTextBytes = 1 << 20;
+    // Small pieces: a worksheet of a few hundred bytes is read across several.
+    limits.workbook.sheetChunkBytes = 128;
     {
         std::istringstream in(input);
         std::int64_t handed = 0;

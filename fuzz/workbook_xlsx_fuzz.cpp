@@ -1,13 +1,16 @@
 // The .xlsx reader. Byte 0 picks the form: even, the rest is split at NUL bytes
 // into the worksheet, the shared strings, workbook.xml and its relationships, and
 // packed into a zip here (so the fuzzer works on the XML, not on checksums); odd,
-// the rest is the file itself. A workbook that reads must hold its rows in order
-// and inside the used range.
+// the rest is the file itself. Its other bits pick the size of the pieces the
+// worksheet is read in, down to 64 bytes, so that the reader's joining of
+// tokens cut between pieces is reached by inputs of a few hundred bytes. A
+// workbook that reads must hold its rows in order and inside the used range.
 #include "report/workbook_reader.h"
 
 #include "fuzz_support.h"
 #include <zip.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -55,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.maxInflatedBytes = 16u << 20;
     limits.maxSharedStringBytes = 4u << 20;
     limits.maxCellTextBytes = 8u << 20;
+    static constexpr std::size_t kPieces[] = {std::size_t{256} << 10, 64, 97, 256, 1000};
+    limits.sheetChunkBytes = kPieces[(data[0] >> 1) % std::size(kPieces)];
     const report::WorkbookContent content = report::readWorkbook(path, limits);
     if (!content.ok) {
         fuzz::check(!content.error.empty());

@@ -790,6 +790,48 @@ TEST_F(WorkbookTest, ASheetLargerThanAReadChunkKeepsEveryText) {
     EXPECT_EQ(streamedRows(path), contentRows(content));
 }
 
+TEST_F(WorkbookTest, ASheetReadsAlikeInPiecesOfAnySize) {
+    // Every kind of token the sheet reader knows, in rows of varying length,
+    // so that among the piece sizes below some cut each token at every byte.
+    std::string rows;
+    for (int r = 1; r <= 12; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\" spans='2:6'><c r=\"B" + n + "\" t=\"inlineStr\"><is><t>a&amp;b&#x4E2D;&#25991;" +
+                std::string(static_cast<std::size_t>(r % 5), 'x') +
+                "\r\nc<![CDATA[<d>\r]]>中文，（全角）&lt;</t></is></c><!-- note " + n +
+                " --><?pi data?><c r = \"C" + n +
+                "\" t=\"inlineStr\" s=\"1&#x9;\ttab\"><is><t xml:space=\"preserve\"> http://x?a=1&amp;b=" + n +
+                " </t><rPh sb=\"0\"><t>ふりがな</t></rPh></is></c><c r=\"E" + n +
+                "\" t=\"inlineStr\"><is><t>2014年7月1" + std::to_string(r % 10) + "日</t></is></c><c r=\"F" + n +
+                "\"><v>41845.6" + n + "</v></c><x14:someLongExtensionName a=\"&quot;\"/></row>";
+    }
+    const std::string bad[] = {"", "\x01", "\xEF\xBF\xBF", "]]>", "\xC3", "&bogus;", "</c>"};
+    for (const std::string& hazard : bad) {
+        SCOPED_TRACE(testing::PrintToString(hazard));
+        const std::string sheet = sheetXml(rows + "<row r=\"13\"><c r=\"B13\" t=\"inlineStr\"><is><t>end" + hazard +
+                                           "</t></is></c></row>");
+        const fs::path path = dir.path() / "pieces.xlsx";
+        writeZip(path, {{"xl/worksheets/sheet1.xml", sheet}});
+        const WorkbookContent whole = readWorkbook(path);
+        EXPECT_EQ(whole.ok, hazard.empty()) << whole.error;
+        std::vector<std::size_t> sizes;
+        for (std::size_t size = 64; size < 64 + 160; ++size) sizes.push_back(size);
+        for (const std::size_t size : {std::size_t{1}, std::size_t{500}, std::size_t{1000}, sheet.size() - 1}) {
+            sizes.push_back(size);
+        }
+        for (const std::size_t size : sizes) {
+            SCOPED_TRACE(size);
+            WorkbookLimits limits;
+            limits.sheetChunkBytes = size;
+            const WorkbookContent pieces = readWorkbook(path, limits);
+            ASSERT_EQ(pieces.ok, whole.ok);
+            ASSERT_EQ(pieces.error, whole.error);
+            ASSERT_EQ(pieces.usedRows, whole.usedRows);
+            ASSERT_EQ(contentRows(pieces), contentRows(whole));
+        }
+    }
+}
+
 TEST_F(WorkbookTest, ASheetInAnotherEncodingIsConverted) {
     const fs::path path = dir.path() / "latin.xlsx";
     writeZip(path, {{"xl/worksheets/sheet1.xml",

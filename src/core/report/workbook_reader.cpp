@@ -249,6 +249,11 @@ class ReadAhead {
     bool m_stopped = false;
 };
 
+// The size of the pieces a worksheet is streamed in (see WorkbookLimits).
+std::size_t streamChunk(const WorkbookLimits& limits) {
+    return std::clamp<std::size_t>(limits.sheetChunkBytes, 64, std::size_t{16} << 20);
+}
+
 class ZipArchive {
   public:
     explicit ZipArchive(const std::filesystem::path& path, const WorkbookLimits& limits) : m_limits(limits) {
@@ -295,6 +300,7 @@ class ZipArchive {
     template <class Take, class Mark>
     bool stream(const std::string& member, const Take& take, const Mark& mark) {
         m_error.clear();
+        const std::size_t piece = streamChunk(m_limits);
         ReadAhead ahead;
         bool inflatedWhole = false;
         std::thread inflater;
@@ -303,7 +309,7 @@ class ZipArchive {
                 sys::lowerThisThreadPriority();  // the scanning thread's work comes first
                 try {
                     inflatedWhole = pump(
-                        member, kStreamChunk, [&] { return ahead.room(kStreamChunk); },
+                        member, piece, [&] { return ahead.room(piece); },
                         [&](const char*, std::size_t size, bool last) {
                             ahead.put(size, last, mark);
                             return true;
@@ -316,7 +322,7 @@ class ZipArchive {
         } catch (const std::system_error&) {
             // No thread to be had: inflate here.
             std::vector<std::uint64_t> marks;
-            return pump(member, kStreamChunk, [&](const char* data, std::size_t size, bool last) {
+            return pump(member, piece, [&](const char* data, std::size_t size, bool last) {
                 mark(data, size, marks);
                 return take(data, size, last, marks);
             });
@@ -339,7 +345,6 @@ class ZipArchive {
 
   private:
     static constexpr zip_uint64_t kChunk = 1 << 16;
-    static constexpr zip_uint64_t kStreamChunk = 1 << 18;
 
     // Inflates the member `chunk` bytes at a time into `take(data, size, last)`,
     // counting every byte against the cap; false on a missing member, a damaged
@@ -995,7 +1000,9 @@ void markBlocks(const char* data, std::size_t size, std::vector<std::uint64_t>& 
 // (`foreign()`).
 class SheetScanner {
   public:
-    explicit SheetScanner(SheetCells& cells) : m_cells(cells) {}
+    // `chunk`: the size of the pieces fed (the last may be shorter).
+    SheetScanner(SheetCells& cells, std::size_t chunk)
+        : m_join(std::clamp<std::size_t>(chunk / 4, 16, 4096)), m_cells(cells) {}
 
     // False on an error (error() says which) or a foreign encoding. Bytes are
     // scanned where they arrive; only a token cut at a chunk's end waits in
@@ -1003,19 +1010,19 @@ class SheetScanner {
     // `marks`: the chunk's blocks as markBlocks() left them, or null.
     bool feed(const char* data, std::size_t size, bool last, const std::vector<std::uint64_t>* marks = nullptr) {
         if (!m_error.empty() || m_foreign) return false;
-        if (!m_started || size <= kJoin) return feedBuffered(data, size, last);
+        if (!m_started || size <= m_join) return feedBuffered(data, size, last);
         m_chunk = data;
         m_chunkEnd = data + size;
         if (!m_buffer.empty()) {
             // The waiting token and enough of this chunk to finish it, as a rule.
-            if (!feedBuffered(data, kJoin, false)) return false;
-            if (m_buffer.size() > kJoin) {
+            if (!feedBuffered(data, m_join, false)) return false;
+            if (m_buffer.size() > m_join) {
                 // Still cut (a token longer than the join): the rest the slow way.
-                return feedBuffered(data + kJoin, size - kJoin, last);
+                return feedBuffered(data + m_join, size - m_join, last);
             }
             // m_buffer now holds the unscanned end of the joined bytes, which
             // lies within this chunk: scan on from there, in place.
-            const std::size_t resume = kJoin - m_buffer.size();
+            const std::size_t resume = m_join - m_buffer.size();
             m_buffer.clear();
             data += resume;
             size -= resume;
@@ -1034,7 +1041,7 @@ class SheetScanner {
   private:
     static constexpr std::size_t kMaxMarkup = std::size_t{16} << 20;
     // How much of a chunk joins a token cut at the previous chunk's end.
-    static constexpr std::size_t kJoin = 4096;
+    const std::size_t m_join;
 
     bool feedBuffered(const char* data, std::size_t size, bool last) {
         m_buffer.append(data, size);
@@ -1768,7 +1775,7 @@ bool readXlsxRows(const std::filesystem::path& path, const WorkbookLimits& limit
     auto hand = [&sink, &strings](SheetRow&& row) { sink(std::move(row), strings); };
     SheetCells cells(strings, limits, hand, gather);
     if (leaveAddress) cells.leaveAddress();
-    SheetScanner scanner(cells);
+    SheetScanner scanner(cells, streamChunk(limits));
     const std::uint64_t before = zip.inflated();
     const bool read = zip.stream(
         sheetMember,

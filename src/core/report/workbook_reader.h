@@ -50,6 +50,10 @@ struct WorkbookLimits {
     // that refers to them: a small file whose cells all name one long string
     // would otherwise expand to gigabytes.
     std::uint64_t maxCellTextBytes = 256ull << 20;
+    // The worksheet is inflated and read in pieces of this size (64 bytes at the
+    // least), a few of them in memory at a time. Tests and fuzzers make it small,
+    // so that tokens fall across pieces at every position.
+    std::size_t sheetChunkBytes = std::size_t{256} << 10;
 };
 
 WorkbookContent readWorkbook(const std::filesystem::path& path, const WorkbookLimits& limits = {});
