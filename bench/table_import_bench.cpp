@@ -13,6 +13,7 @@
 // Best run one format per process: --benchmark_filter=Csv (Json, Workbook, Xls),
 // with SHELFWATCH_BENCH_DIR set to keep the inputs between runs.
 #include "report/listing_stats.h"
+#include "report/report_page.h"
 #include "report/table_import.h"
 #include "report/workbook_writer.h"
 #include "table/table_csv.h"
@@ -151,17 +152,23 @@ void importAndCount(benchmark::State& state, Format format) {
     timespec threadBefore{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &threadBefore);
     for (auto _ : state) {
-        report::ListingStats stats;
-        stats.open();
-        std::istringstream none;
-        const report::TableImport imported = report::importTable(file.string(), none, stats);
-        if (!imported.ok) state.SkipWithError(imported.error.c_str());
-        rows = imported.listings;
-        const auto counting = std::chrono::steady_clock::now();
-        report::SlotGrid grid = report::computeSlotGrid(stats, clock());
-        countSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - counting).count();
-        benchmark::DoNotOptimize(grid.counts[0][0]);
-        stats.close();
+        // As `stats` runs it: the table read into a fresh database, then the
+        // week, the grid and the report.
+        std::chrono::steady_clock::time_point loaded;
+        std::string failure;
+        const report::Analysis analysis = report::analyse(
+            [&](report::ListingStats& stats, std::string&) {
+                std::istringstream none;
+                const report::TableImport imported = report::importTable(file.string(), none, stats);
+                rows = imported.listings;
+                failure = imported.error;
+                loaded = std::chrono::steady_clock::now();
+                return imported.ok;
+            },
+            clock());
+        countSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - loaded).count();
+        if (!analysis.ok) state.SkipWithError(failure.c_str());
+        benchmark::DoNotOptimize(analysis.grid.counts[0][0]);
     }
     timespec threadAfter{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &threadAfter);

@@ -224,6 +224,44 @@ TEST_F(SlotGridTest, GroupedCountsEqualTheLiteralSlotQueries) {
     EXPECT_GT(total(literal), 10000);
 }
 
+TEST_F(SlotGridTest, TheOnePassCountsWhatCountWeekPurgeAndGridCount) {
+    // "Now" off the hour, so the purge's edge falls inside a slot; ends on
+    // every edge that matters, unreadable ones among them, and spread wide.
+    const item::FixedClock late(fromCivil(2014, 7, 25, 10, 17, 30));
+    const item::DateTime edge = item::addSeconds(late.now(), -3600);
+    const item::DateTime first = fromCivil(2014, 7, 25);
+    const item::DateTime last = item::addSeconds(first, 7 * 86400 - 1);
+    std::vector<ListingTexts> listings;
+    for (const item::DateTime at : {edge, item::addSeconds(edge, 1), item::addSeconds(edge, -1), first,
+                                    item::addSeconds(first, -1), last, item::addSeconds(last, 1)}) {
+        listings.push_back({"x", "", item::dateTimeText(at)});
+    }
+    listings.push_back({"x", "", "no date"});
+    std::mt19937 random(9);
+    std::uniform_int_distribution<std::int64_t> offset(-3 * 86400, 9 * 86400);
+    for (int i = 0; i < 5000; ++i) {
+        listings.push_back({"x", "", item::dateTimeText(item::addSeconds(first, offset(random)))});
+    }
+    ListingStats twoSteps;
+    ASSERT_TRUE(twoSteps.open());
+    twoSteps.addListings(listings);
+    WeekGrid expectedWeek;
+    twoSteps.countWeek(expectedWeek);
+    const SlotGrid expected = computeSlotGrid(twoSteps, late);
+
+    stats.addListings(listings);
+    WeekGrid week;
+    int counts[kSlotDays][kSlotHours];
+    ASSERT_TRUE(stats.countWeekAndGrid(late.now(), week, counts));
+    for (int d = 0; d < kSlotDays; ++d)
+        for (int h = 0; h < kSlotHours; ++h) EXPECT_EQ(counts[d][h], expected.counts[d][h]) << d << " " << h;
+    for (int d = 0; d < kWeekDays; ++d)
+        for (int h = 0; h < kSlotHours; ++h) EXPECT_EQ(week.counts[d][h], expectedWeek.counts[d][h]) << d << " " << h;
+    EXPECT_EQ(week.total(), 5007);
+    EXPECT_GT(total(expected), 2000);
+    EXPECT_EQ(stats.rowCount(), 5008);  // nothing deleted
+}
+
 TEST(ListingStats, ClosedStatisticsCountNothing) {
     ListingStats stats;
     stats.addListing("t", "", "2014-07-25 12:00:00");

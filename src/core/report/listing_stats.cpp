@@ -376,16 +376,25 @@ std::int64_t ListingStats::rowCount() {
     return n;
 }
 
+namespace {
+
+// Whether the slot starts of the seven days from `today` lie kSlotSeconds
+// apart from the first, so that a slot is (end - first) / kSlotSeconds.
+bool evenSlots(item::DateTime today, std::int64_t first) {
+    for (int d = 0; d < kSlotDays; ++d)
+        for (int h = 0; h < kSlotHours; ++h)
+            if (ts(slotStart(today, d, h)) != first + (d * kSlotHours + h) * kSlotSeconds) return false;
+    return true;
+}
+
+}  // namespace
+
 void ListingStats::countGrid(item::DateTime today, int (&counts)[kSlotDays][kSlotHours]) {
     for (auto& day : counts)
         for (int& n : day) n = 0;
     if (!m_db) return;
     const std::int64_t first = ts(slotStart(today, 0, 0));
-    bool even = true;
-    for (int d = 0; d < kSlotDays && even; ++d)
-        for (int h = 0; h < kSlotHours && even; ++h)
-            even = ts(slotStart(today, d, h)) == first + (d * kSlotHours + h) * kSlotSeconds;
-    if (!even) {
+    if (!evenSlots(today, first)) {
         for (int d = 0; d < kSlotDays; ++d)
             for (int h = 0; h < kSlotHours; ++h) counts[d][h] = countSlot(slotStart(today, d, h));
         return;
@@ -401,6 +410,34 @@ void ListingStats::countGrid(item::DateTime today, int (&counts)[kSlotDays][kSlo
         if (slot >= 0 && slot < kSlotDays * kSlotHours) ++counts[slot / kSlotHours][slot % kSlotHours];
     }
     sqlite3_finalize(stmt);
+}
+
+bool ListingStats::countWeekAndGrid(item::DateTime now, WeekGrid& week, int (&counts)[kSlotDays][kSlotHours]) {
+    week = WeekGrid{};
+    for (auto& day : counts)
+        for (int& n : day) n = 0;
+    if (!m_db) return true;
+    const item::DateTime today = item::dateOnly(now);
+    const std::int64_t first = ts(slotStart(today, 0, 0));
+    if (!evenSlots(today, first)) return false;
+    // What the purge keeps: rows that ended after an hour before now.
+    const std::int64_t kept = ts(item::addSeconds(now, -kSlotSeconds));
+    const std::int64_t unreadable = ts(unreadableDateTime());
+    const std::string sql = "select `etime` from `sp` where `etime` <> " + text::fromInt(unreadable) + ";";
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return true;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const std::int64_t end = sqlite3_column_int64(stmt, 0);
+        int day = 0;
+        int hour = 0;
+        weekPosition(end, day, hour);
+        ++week.counts[day][hour];
+        if (end <= kept || end < first || end > first + kGridSeconds - 1) continue;
+        const std::int64_t slot = (end - first) / kSlotSeconds;
+        ++counts[slot / kSlotHours][slot % kSlotHours];
+    }
+    sqlite3_finalize(stmt);
+    return true;
 }
 
 int weekIndex(item::DateTime dt) { return (item::weekday(dt) + 6) % 7; }

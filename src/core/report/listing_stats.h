@@ -116,6 +116,13 @@ class ListingStats {
     // to those calls).
     void countGrid(item::DateTime today, int (&counts)[kSlotDays][kSlotHours]);
 
+    // For a table read once and then dropped: countWeek() and the grid that
+    // computeSlotGrid() gives at `now`, in one pass over the table, with the
+    // rows the purge would delete left out of the grid instead (the table is
+    // not changed). False, with nothing counted, when the slot starts are not
+    // evenly spaced (as countGrid, which then counts slot by slot).
+    bool countWeekAndGrid(item::DateTime now, WeekGrid& week, int (&counts)[kSlotDays][kSlotHours]);
+
   private:
     sqlite3* m_db = nullptr;
 };

@@ -63,8 +63,14 @@ Analysis analyse(const ListingLoader& load, const item::Clock& clock) {
         return analysis;
     }
     if (!load(stats, analysis.message)) return analysis;
-    stats.countWeek(analysis.week);
-    analysis.grid = computeSlotGrid(stats, clock);
+    // The database goes when this returns: the week and the grid in one pass
+    // (the counts of countWeek, purge and count; see ListingStats).
+    const item::DateTime now = clock.now();
+    analysis.grid.today = item::dateOnly(now);
+    if (!stats.countWeekAndGrid(now, analysis.week, analysis.grid.counts)) {
+        stats.countWeek(analysis.week);
+        analysis.grid = computeSlotGrid(stats, clock);
+    }
     stats.close();
     analysis.report = buildReport(analysis.grid);
     analysis.ok = true;
