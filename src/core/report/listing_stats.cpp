@@ -5,8 +5,8 @@
 
 #include <sqlite3.h>
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -387,6 +387,25 @@ bool evenSlots(item::DateTime today, std::int64_t first) {
     return true;
 }
 
+// Calls each(end) for every row of `sp` whose end time was readable.
+template <class Each>
+void eachReadableEnd(sqlite3* db, const Each& each) {
+    const std::int64_t unreadable = ts(unreadableDateTime());
+    const std::string sql = "select `etime` from `sp` where `etime` <> " + text::fromInt(unreadable) + ";";
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return;
+    while (sqlite3_step(stmt) == SQLITE_ROW) each(sqlite3_column_int64(stmt, 0));
+    sqlite3_finalize(stmt);
+}
+
+// Counts `end` in the weekly pattern.
+void countInWeek(WeekGrid& week, std::int64_t end) {
+    int day = 0;
+    int hour = 0;
+    weekPosition(end, day, hour);
+    ++week.counts[day][hour];
+}
+
 }  // namespace
 
 void ListingStats::countGrid(item::DateTime today, int (&counts)[kSlotDays][kSlotHours]) {
@@ -422,21 +441,12 @@ bool ListingStats::countWeekAndGrid(item::DateTime now, WeekGrid& week, int (&co
     if (!evenSlots(today, first)) return false;
     // What the purge keeps: rows that ended after an hour before now.
     const std::int64_t kept = ts(item::addSeconds(now, -kSlotSeconds));
-    const std::int64_t unreadable = ts(unreadableDateTime());
-    const std::string sql = "select `etime` from `sp` where `etime` <> " + text::fromInt(unreadable) + ";";
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return true;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const std::int64_t end = sqlite3_column_int64(stmt, 0);
-        int day = 0;
-        int hour = 0;
-        weekPosition(end, day, hour);
-        ++week.counts[day][hour];
-        if (end <= kept || end < first || end > first + kGridSeconds - 1) continue;
+    eachReadableEnd(m_db, [&](std::int64_t end) {
+        countInWeek(week, end);
+        if (end <= kept || end < first || end > first + kGridSeconds - 1) return;
         const std::int64_t slot = (end - first) / kSlotSeconds;
         ++counts[slot / kSlotHours][slot % kSlotHours];
-    }
-    sqlite3_finalize(stmt);
+    });
     return true;
 }
 
@@ -444,10 +454,7 @@ int weekIndex(item::DateTime dt) { return (item::weekday(dt) + 6) % 7; }
 
 bool WeekGrid::add(item::DateTime end) {
     if (end == unreadableDateTime()) return false;
-    int day = 0;
-    int hour = 0;
-    weekPosition(ts(end), day, hour);
-    ++counts[day][hour];
+    countInWeek(*this, ts(end));
     return true;
 }
 
@@ -461,17 +468,7 @@ std::int64_t WeekGrid::total() const {
 void ListingStats::countWeek(WeekGrid& week) {
     week = WeekGrid{};
     if (!m_db) return;
-    const std::int64_t unreadable = ts(unreadableDateTime());
-    const std::string sql = "select `etime` from `sp` where `etime` <> " + text::fromInt(unreadable) + ";";
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        int day = 0;
-        int hour = 0;
-        weekPosition(sqlite3_column_int64(stmt, 0), day, hour);
-        ++week.counts[day][hour];
-    }
-    sqlite3_finalize(stmt);
+    eachReadableEnd(m_db, [&week](std::int64_t end) { countInWeek(week, end); });
 }
 
 int SlotGrid::dayTotal(int day) const {

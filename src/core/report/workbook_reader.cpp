@@ -1008,7 +1008,7 @@ class SheetScanner {
     // scanned where they arrive; only a token cut at a chunk's end waits in
     // m_buffer, joined with the start of the next chunk.
     // `marks`: the chunk's blocks as markBlocks() left them, or null.
-    bool feed(const char* data, std::size_t size, bool last, const std::vector<std::uint64_t>* marks = nullptr) {
+    bool feed(const char* data, std::size_t size, bool last, const std::vector<std::uint64_t>* marks) {
         if (!m_error.empty() || m_foreign) return false;
         if (!m_started || size <= m_join) return feedBuffered(data, size, last);
         m_chunk = data;
@@ -1099,10 +1099,14 @@ class SheetScanner {
         return static_cast<std::size_t>(p - from);
     }
 
-    // High bit set in each byte of `word` that is zero; exact for the lowest
-    // such byte (a borrow may flag bytes above it).
+    // Eight bytes at a time: the high bit set in each byte of `word` that is
+    // zero (zeroBytes) or an ASCII byte below 0x20 (controlBytes). Exact for
+    // the lowest such byte; a borrow may flag bytes above it.
     static std::uint64_t zeroBytes(std::uint64_t word) {
         return (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+    }
+    static std::uint64_t controlBytes(std::uint64_t word) {
+        return (word - 0x2020202020202020ull) & ~word & 0x8080808080808080ull;
     }
 
     bool ok() const { return m_error.empty() && !m_cells.failed(); }
@@ -1168,10 +1172,7 @@ class SheetScanner {
             high |= word;
             // Any ASCII byte below 0x20 or equal to '&' (exact for the word as a
             // whole; bytes with the high bit are never counted).
-            const std::uint64_t low = (word - 0x2020202020202020ull) & ~word & 0x8080808080808080ull;
-            const std::uint64_t amp = word ^ 0x2626262626262626ull;
-            const std::uint64_t isAmp = (amp - 0x0101010101010101ull) & ~amp & 0x8080808080808080ull;
-            if ((low | isAmp) != 0) return false;
+            if ((controlBytes(word) | zeroBytes(word ^ 0x2626262626262626ull)) != 0) return false;
         }
         for (; i < n; ++i) {
             if (s[i] < 0x20 || s[i] == '&') return false;
@@ -1193,10 +1194,7 @@ class SheetScanner {
                 std::memcpy(&word, s + i, 8);
                 if ((word & 0x8080808080808080ull) != 0) break;
                 // Any byte below 0x20 or equal to '&'.
-                const std::uint64_t low = (word - 0x2020202020202020ull) & ~word & 0x8080808080808080ull;
-                const std::uint64_t amp = word ^ 0x2626262626262626ull;
-                const std::uint64_t isAmp = (amp - 0x0101010101010101ull) & ~amp & 0x8080808080808080ull;
-                if ((low | isAmp) != 0) break;
+                if ((controlBytes(word) | zeroBytes(word ^ 0x2626262626262626ull)) != 0) break;
                 i += 8;
             }
             if (i >= n) break;
@@ -1535,10 +1533,9 @@ class SheetScanner {
         const char* q = nameEnd(p + 1, end, nameLocal);
         if (q == end) return incomplete();
         const std::string_view name(p + 1, static_cast<std::size_t>(q - (p + 1)));
-        const char* const q0 = q;
+        const SheetTag tag = sheetTag(std::string_view(nameLocal, static_cast<std::size_t>(q - nameLocal)));
         if (*q == '>') {
             // No attributes (most of a sheet's elements): opened at once.
-            const SheetTag tag = sheetTag(std::string_view(nameLocal, static_cast<std::size_t>(q0 - nameLocal)));
             open(name, tag);
             m_cells.start(tag, std::nullopt, std::nullopt);
             return q + 1;
@@ -1586,8 +1583,7 @@ class SheetScanner {
                 std::uint64_t word;
                 std::memcpy(&word, close, 8);
                 const std::uint64_t closing = zeroBytes(word ^ quotes);
-                const std::uint64_t special = (word & 0x8080808080808080ull) |
-                                              ((word - 0x2020202020202020ull) & ~word & 0x8080808080808080ull) |
+                const std::uint64_t special = (word & 0x8080808080808080ull) | controlBytes(word) |
                                               zeroBytes(word ^ 0x2626262626262626ull) |
                                               zeroBytes(word ^ 0x3C3C3C3C3C3C3C3Cull);
                 if (closing == 0) {
@@ -1645,7 +1641,6 @@ class SheetScanner {
         } else {
             ++q;
         }
-        const SheetTag tag = sheetTag(std::string_view(nameLocal, static_cast<std::size_t>(q0 - nameLocal)));
         if (!empty) open(name, tag);
         if (tag == SheetTag::Row || tag == SheetTag::Cell) {
             std::optional<std::string_view> r;
